@@ -1,0 +1,1 @@
+// The substitute PC: BIOS video, keyboard, clock and speaker state over a backend.
