@@ -1,0 +1,9 @@
+// Resets the program's globals between tests. Each layer that keeps global
+// state adds its reset here.
+#include "support/headless.h"
+
+namespace testsupport {
+
+void reset_program_state() {}
+
+}  // namespace testsupport
