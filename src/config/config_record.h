@@ -44,3 +44,6 @@ static_assert(offsetof(ConfigRecord, default_method) == 482);
 // The configuration in effect, and the copy that the Install screens edit.
 extern ConfigRecord live_config;
 extern ConfigRecord work_config;
+
+// The configuration file's name: "CLKBX.CNF" unless the command line names one.
+extern char config_file_name[100];

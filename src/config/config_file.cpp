@@ -1,0 +1,58 @@
+#include "config/config_file.h"
+
+#include <cstring>
+
+#include "help/help_index.h"
+#include "platform/dos_files.h"
+#include "screen/cursor.h"
+
+namespace {
+
+constexpr long kConfigFileSize = sizeof(ConfigRecord);
+
+struct ColorSet {
+  uint8_t border_text, main_bg, secondary_bg, alternate_bg, main_text, secondary_text;
+};
+constexpr ColorSet kColorDefaults{3, 0, 4, 1, 14, 3};
+constexpr ColorSet kMonochromeDefaults{15, 1, 7, 1, 8, 0};
+
+}  // namespace
+
+void config_defaults() {
+  const ColorSet& colors = is_color_display() ? kColorDefaults : kMonochromeDefaults;
+  live_config = ConfigRecord{};
+  live_config.border_text = colors.border_text;
+  live_config.main_bg = colors.main_bg;
+  live_config.secondary_bg = colors.secondary_bg;
+  live_config.alternate_bg = colors.alternate_bg;
+  live_config.main_text = colors.main_text;
+  live_config.secondary_text = colors.secondary_text;
+  live_config.set_reserved_word(4);
+  live_config.sound = 'Y';
+  live_config.set_default_method(5);
+}
+
+bool config_image_valid(long length, bool read_failed, const ConfigRecord& image) {
+  return length == kConfigFileSize && !read_failed && image.marker == 0;
+}
+
+int config_load() {
+  bool taken = false;
+  if (dos::File file = dos::File::open(config_file_name, dos::Access::read); file.is_open()) {
+    long length = dos::file_length(file.handle());
+    bool read_failed = true;
+    if (length == kConfigFileSize) {
+      // Straight into work_config, as the file is read.
+      read_failed = dos::read_file(file.handle(), &work_config, sizeof work_config) != kConfigFileSize;
+    }
+    taken = config_image_valid(length, read_failed, work_config);
+  }
+  if (taken) {
+    live_config = work_config;
+  } else {
+    work_config = live_config;
+  }
+  load_help_index();
+  load_manual_index();
+  return taken ? 1 : 0;
+}

@@ -1,0 +1,28 @@
+#include "files/file_state.h"
+
+#include <cstring>
+
+#include "platform/fixed_text.h"
+
+char work_dir[100] = "";
+char chosen_file[100] = "FileName.ENC";
+int16_t cancel_flag = 0;
+
+void path_join(char (&path)[100], const char* name) {
+  std::size_t length = std::strlen(path);
+  if (length > 0 && path[length - 1] != '\\' && path[length - 1] != ':') append_text(path, "\\");
+  append_text(path, name);
+}
+
+void to_upper(char* text) {
+  for (; *text != '\0'; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+void trim_spaces(char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+  std::size_t start = 0;
+  while (text[start] == ' ') ++start;
+  if (start > 0) std::memmove(text, text + start, length - start + 1);
+}

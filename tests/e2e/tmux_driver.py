@@ -1,0 +1,161 @@
+"""Drives the real program inside tmux at 80 x 25: send keys, read the screen.
+
+Every session runs on its own tmux server socket, so tests can run side by
+side. The pane runs a plain shell; the program is started from it, so a test
+can check what the shell shows after the program ends.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+DEFAULT_TIMEOUT = 10.0
+
+
+class Tmux:
+    def __init__(self, program, width=80, height=25, term="tmux-256color", workdir=None):
+        self.program = os.path.abspath(program)
+        self.socket = "clkbx-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 1000000)
+        self.workdir = workdir or tempfile.mkdtemp(prefix="clkbx-e2e-")
+        self.sanitizer_logs = tempfile.mkdtemp(prefix="clkbx-e2e-san-")
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.workdir,
+            "LANG": os.environ.get("CLKBX_E2E_LANG", "C.UTF-8"),
+            "TERM": "xterm-256color",
+            "ASAN_OPTIONS": "log_path=%s/asan:detect_leaks=1" % self.sanitizer_logs,
+            "UBSAN_OPTIONS": "log_path=%s/ubsan:print_stacktrace=1" % self.sanitizer_logs,
+        }
+        self.env = env
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", str(width), "-y", str(height),
+                   "-c", self.workdir, "/bin/bash --norc --noprofile")
+        self._tmux("set-option", "-g", "default-terminal", term)
+        self._tmux("set-option", "-g", "escape-time", "0")
+        self._tmux("set-option", "-g", "status", "off")
+        self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+        self.shell("export PS1='$ ' TERM=%s LANG=%s ASAN_OPTIONS=%s UBSAN_OPTIONS=%s; clear"
+                   % (term, env["LANG"], env["ASAN_OPTIONS"], env["UBSAN_OPTIONS"]))
+        self.wait_for(lambda s: s.strip() == "$", what="a clean shell prompt")
+
+    # ---- tmux plumbing ----
+    def _tmux(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True, text=True,
+                                env=self.env)
+        if check and result.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+        shutil.rmtree(self.sanitizer_logs, ignore_errors=True)
+
+    # ---- input ----
+    def shell(self, command):
+        """Types a shell command line and presses Enter."""
+        self._tmux("send-keys", "-t", "main", "-l", command)
+        self._tmux("send-keys", "-t", "main", "Enter")
+
+    def start(self, *args):
+        quoted = " ".join("'%s'" % a.replace("'", "'\\''") for a in [self.program] + list(args))
+        self.shell(quoted + "; echo \"[exit $?]\"")
+
+    def keys(self, *names):
+        """Sends tmux key names (Enter, Escape, F1, Up, C-c, ...), one at a time."""
+        for name in names:
+            self._tmux("send-keys", "-t", "main", name)
+            time.sleep(0.03)
+
+    def type(self, text):
+        self._tmux("send-keys", "-t", "main", "-l", text)
+
+    def raw(self, data):
+        """Sends bytes as the terminal would (hex), for escape sequences."""
+        self._tmux("send-keys", "-t", "main", "-H", *["%02x" % b for b in data])
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+
+    # ---- output ----
+    def screen(self):
+        return self._tmux("capture-pane", "-p", "-t", "main")
+
+    def lines(self):
+        text = self.screen().split("\n")
+        return (text + [""] * 25)[:25]
+
+    def row(self, number):
+        return self.lines()[number]
+
+    def styled_row(self, number):
+        """One row with its SGR escapes, to check colors."""
+        return self._tmux("capture-pane", "-p", "-e", "-t", "main", "-S", str(number), "-E", str(number)).rstrip("\n")
+
+    def query(self, fmt):
+        return self._tmux("display-message", "-p", "-t", "main", fmt).strip()
+
+    def cursor(self):
+        x, y = self.query("#{cursor_x},#{cursor_y}").split(",")
+        return int(y), int(x)
+
+    def alternate_screen(self):
+        return self.query("#{alternate_on}") == "1"
+
+    def cursor_visible(self):
+        return self.query("#{cursor_flag}") == "1"
+
+    def wait_for(self, predicate, timeout=DEFAULT_TIMEOUT, what="the expected screen"):
+        if isinstance(predicate, str):
+            text = predicate
+            predicate = lambda s: text in s
+            what = repr(text)
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %s; screen was:\n%s" % (what, screen))
+            time.sleep(0.05)
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for the program to end; returns its exit status."""
+        screen = self.wait_for(lambda s: "[exit " in s, timeout, "the program to end")
+        for line in screen.split("\n"):
+            if line.startswith("[exit "):
+                return int(line[len("[exit "):].rstrip("]"))
+        raise AssertionError("no exit status on screen")
+
+    def sanitizer_reports(self):
+        reports = []
+        for name in os.listdir(self.sanitizer_logs):
+            with open(os.path.join(self.sanitizer_logs, name), errors="replace") as f:
+                reports.append(f.read())
+        return reports
+
+
+class E2ETestCase(unittest.TestCase):
+    """Gives each test a fresh tmux session; fails a test whose run left sanitizer reports."""
+
+    program = None
+    term = "tmux-256color"
+
+    def setUp(self):
+        self.tmux = Tmux(self.program, term=self.term)
+
+    def tearDown(self):
+        try:
+            reports = self.tmux.sanitizer_reports()
+            self.assertEqual(reports, [], "sanitizer reports:\n" + "\n".join(reports))
+        finally:
+            self.tmux.close()
+
+
+def main():
+    import sys
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s PATH-TO-clkbx" % sys.argv[0])
+    E2ETestCase.program = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
+# as errors, into build-test/, and runs every test: unit, screen and end-to-end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/ensure-deps.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCLKBX_SANITIZE=ON -DCLKBX_WERROR=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+cd build-test
+ctest --output-on-failure -j"$(nproc)" "$@"
