@@ -6,6 +6,7 @@ can check what the shell shows after the program ends.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -122,11 +123,21 @@ class Tmux:
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits for the program to end; returns its exit status."""
-        screen = self.wait_for(lambda s: "[exit " in s, timeout, "the program to end")
-        for line in screen.split("\n"):
-            if line.startswith("[exit "):
-                return int(line[len("[exit "):].rstrip("]"))
-        raise AssertionError("no exit status on screen")
+        pattern = re.compile(r"^\[exit (\d+)\]$", re.M)
+        screen = self.wait_for(lambda s: pattern.search(s) is not None, timeout, "the program to end")
+        return int(pattern.search(screen).group(1))
+
+    def program_pids(self):
+        result = subprocess.run(["pgrep", "-f", "-x", "%s.*" % re.escape(self.program)], capture_output=True,
+                                text=True)
+        return [int(p) for p in result.stdout.split()]
+
+    def signal_program(self, signal_number):
+        pids = self.program_pids()
+        if not pids:
+            raise AssertionError("the program is not running")
+        for pid in pids:
+            os.kill(pid, signal_number)
 
     def sanitizer_reports(self):
         reports = []

@@ -1,5 +1,10 @@
 // Resets the program's globals between tests. Each layer that keeps global
 // state adds its reset here.
+#include "config/config_record.h"
+#include "crypt/options_state.h"
+#include "files/file_state.h"
+#include "help/help_location.h"
+#include "platform/fixed_text.h"
 #include "screen/screen_state.h"
 #include "support/headless.h"
 
@@ -7,6 +12,16 @@ namespace testsupport {
 
 void reset_program_state() {
   screen_reset_state();
+  live_config = ConfigRecord{};
+  work_config = ConfigRecord{};
+  copy_text(config_file_name, "CLKBX.CNF");
+  help_location = HelpLocation{};
+  manual_locations = ManualLocationList{};
+  method_text[0] = key_text[0] = encrypt_dest[0] = decrypt_dest[0] = '\0';
+  work_mode = 'E';
+  work_dir[0] = '\0';
+  copy_text(chosen_file, "FileName.ENC");
+  cancel_flag = 0;
 }
 
 }  // namespace testsupport

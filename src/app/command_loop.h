@@ -1,0 +1,3 @@
+#pragma once
+// Runs the menu bar and the chosen commands until Quit.
+void command_loop();

@@ -1,0 +1,101 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_loop.h"
+#include "app/critical_error.h"
+#include "app/free_memory.h"
+#include "app/title_screen.h"
+#include "config/config_file.h"
+#include "config/config_record.h"
+#include "crypt/options_state.h"
+#include "files/file_state.h"
+#include "platform/dos_files.h"
+#include "platform/fixed_text.h"
+#include "platform/pc.h"
+#include "screen/cursor.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace {
+
+constexpr size_t kMaxArgumentLength = sizeof config_file_name - 1;
+
+// The current directory of the current drive, at most 76 characters. A
+// longer one (possible on the host, never on DOS) is left empty, which names
+// the current directory just as well.
+void current_directory_text(char (&text)[100]) {
+  char directory[77];
+  if (!dos::current_directory(directory, sizeof directory)) directory[0] = '\0';
+  copy_text(text, directory);
+}
+
+bool refuse_old_dos(std::ostream& out) {
+  if (pc::dos_major_version() > 2) return false;
+  out << "\n\a" << "Cloakbox Lite requires DOS 3.0 or later for correct operation!"
+      << "\n\nStoping exection!\n";
+  return true;
+}
+
+bool refuse_low_memory(std::ostream& out) {
+  int free_k = free_memory_k();
+  if (free_k > 30) return false;
+  char needed[128];
+  std::snprintf(needed, sizeof needed,
+                "\n%dK of free RAM to run Cloakbox Lite.  This estimate may be off if your RAM", 64 - free_k);
+  out << "\n\a" << "Cloakbox Lite requires about 256K of free system memory for correct operation."
+      << "\nA 384K system with just DOS loaded is recommended.  You require another" << needed
+      << "\nis fragmented.  Try rebooting your computer and running CLKBX again."
+      << "\n\nStoping execution!\n";
+  return true;
+}
+
+void set_up_run_texts() {
+  std::snprintf(method_text, sizeof method_text, "%d", live_config.default_method_value());
+  key_text[0] = '\0';
+  current_directory_text(encrypt_dest);
+  path_join(encrypt_dest, "Encrypt.ENC");
+  current_directory_text(decrypt_dest);
+  path_join(decrypt_dest, "Decrypt.TXT");
+}
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv, std::ostream& out) {
+  if (refuse_old_dos(out)) return 1;
+  pc::dos_ignore_break();
+  if (argc == 2) {
+    if (std::strlen(argv[1]) > kMaxArgumentLength) {
+      out << "clkbx: the configuration file name is longer than " << kMaxArgumentLength << " characters.\n";
+      return 1;
+    }
+    copy_text(config_file_name, argv[1]);
+  }
+  if (refuse_low_memory(out)) return 1;
+
+  config_defaults();
+  const uint8_t start_row = cursor_row();
+  const uint8_t start_column = cursor_column();
+  config_load();
+  set_up_run_texts();
+  ScreenCursor own_cursor{};
+  video_init(own_cursor);
+
+  TextWindow backdrop;
+  win_create(backdrop, WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.main_bg, live_config.main_text),
+             FRAME_NONE, make_attribute(live_config.main_bg, live_config.border_text));
+  win_open(backdrop);
+  set_critical_handler(1);
+  title_screen();
+  current_directory_text(work_dir);
+  command_loop();
+
+  set_critical_handler(0);
+  win_close(backdrop);
+  win_destroy(backdrop);
+  set_cursor_pos(start_row, start_column, 0);
+  show_cursor(1);
+  pc::present();
+  return 0;
+}

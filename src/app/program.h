@@ -1,0 +1,7 @@
+#pragma once
+// The program from entry to shutdown, on whatever backend is attached.
+#include <ostream>
+
+// Runs the program with its command-line arguments (argv[0] is the program).
+// The start-up refusals are written to `out`. Returns the process exit status.
+int run_program(int argc, const char* const* argv, std::ostream& out);

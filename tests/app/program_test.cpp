@@ -1,0 +1,145 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config_record.h"
+#include "crypt/options_state.h"
+#include "files/file_state.h"
+#include "platform/fixed_text.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::row_text;
+
+class ProgramTest : public testsupport::HeadlessTest {
+ protected:
+  int run(std::vector<const char*> args) {
+    args.insert(args.begin(), "clkbx");
+    return run_program(static_cast<int>(args.size()), args.data(), out);
+  }
+  std::ostringstream out;
+};
+
+// Runs inside a directory and comes back, whatever happens.
+class InDirectory {
+ public:
+  explicit InDirectory(const char* path) : saved_(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(path), 0); }
+  ~InDirectory() {
+    EXPECT_EQ(chdir(saved_), 0);
+    free(saved_);
+  }
+
+ private:
+  char* saved_;
+};
+
+TEST_F(ProgramTest, OldDosIsRefusedWithoutTouchingTheScreen) {
+  backend.set_dos_version(2, 11);
+  run({});
+  EXPECT_EQ(out.str(), "\n\aCloakbox Lite requires DOS 3.0 or later for correct operation!\n\nStoping exection!\n");
+  EXPECT_EQ(backend.presents(), 0);
+}
+
+TEST_F(ProgramTest, TooLittleMemoryIsRefusedAtThirtyButNotThirtyOne) {
+  backend.set_free_paragraphs(1924);  // 30.0K in 64.125-paragraph units
+  run({});
+  EXPECT_EQ(out.str(),
+            "\n\aCloakbox Lite requires about 256K of free system memory for correct operation."
+            "\nA 384K system with just DOS loaded is recommended.  You require another"
+            "\n34K of free RAM to run Cloakbox Lite.  This estimate may be off if your RAM"
+            "\nis fragmented.  Try rebooting your computer and running CLKBX again."
+            "\n\nStoping execution!\n");
+  EXPECT_EQ(backend.presents(), 0);
+
+  out.str("");
+  backend.set_free_paragraphs(1988);  // 31.0K
+  backend.push_key(' ');
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ProgramTest, ConfigurationArgument) {
+  backend.push_keys({' ', ' '});
+  run({"MY.CNF"});
+  EXPECT_STREQ(config_file_name, "MY.CNF");
+  copy_text(config_file_name, "CLKBX.CNF");
+  run({"A.CNF", "B.CNF"});
+  EXPECT_STREQ(config_file_name, "CLKBX.CNF");
+}
+
+TEST_F(ProgramTest, ArgumentLongerThanTheBufferIsRefused) {
+  std::string long_name(100, 'A');
+  EXPECT_EQ(run({long_name.c_str()}), 1);
+  EXPECT_NE(out.str().find("longer than 99 characters"), std::string::npos);
+  EXPECT_STREQ(config_file_name, "CLKBX.CNF");
+  EXPECT_EQ(backend.presents(), 0);
+
+  std::string fits(99, 'B');
+  backend.push_key(' ');
+  EXPECT_EQ(run({fits.c_str()}), 0);
+  EXPECT_EQ(std::string(config_file_name), fits);
+}
+
+TEST_F(ProgramTest, TitleScreenShowsItsTextsAndShutdownRestoresTheScreen) {
+  // Something on screen before the start, and the cursor somewhere.
+  pc::poke_cell(pc::kColorSegment, (5 * 80 + 3) * 2, 0x0741);
+  pc::bios_set_cursor_pos(7, 9, 0);
+  backend.record_frames(true);
+  std::string at_title_row17, at_title_row23, at_title_row1;
+  backend.on_keys_exhausted([&] {
+    at_title_row1 = row_text(1);
+    at_title_row17 = row_text(17);
+    at_title_row23 = row_text(23);
+    backend.push_key(' ');
+    backend.on_keys_exhausted(nullptr);
+    return true;
+  });
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(at_title_row17.substr(1, 74),
+            "     Easy to use custom encryption, decryption, and cryptanalysis program.");
+  EXPECT_EQ(at_title_row23.substr(1, 74),
+            "   Press function key F1 for help at any time.  Press any key to continue.");
+  EXPECT_NE(at_title_row1.find('\xDB'), std::string::npos) << "the logo starts on the first line";
+  // The box travels (41 steps), climbs (13) and the title explodes (14 steps).
+  EXPECT_GE(backend.frames().size(), 41u + 13u + 14u);
+
+  EXPECT_EQ(testsupport::cell_at(5, 3), 0x0741);
+  EXPECT_EQ(testsupport::cell_at(0, 0), 0x0720);
+  auto cursor = pc::bios_read_cursor(0);
+  EXPECT_EQ(cursor.row, 7);
+  EXPECT_EQ(cursor.column, 9);
+  EXPECT_EQ(cursor.start & 0x20, 0) << "cursor visible at the end";
+}
+
+TEST_F(ProgramTest, RunTextsFollowTheCurrentDirectoryAndDefaults) {
+  backend.push_keys({' ', ' '});
+  {
+    InDirectory root("/");
+    run({});
+  }
+  EXPECT_STREQ(encrypt_dest, "C:\\Encrypt.ENC");
+  EXPECT_STREQ(decrypt_dest, "C:\\Decrypt.TXT");
+  EXPECT_STREQ(work_dir, "C:\\");
+  EXPECT_STREQ(method_text, "5");
+  EXPECT_STREQ(key_text, "");
+  EXPECT_STREQ(chosen_file, "FileName.ENC");
+
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "WORK");
+  {
+    InDirectory work((dir.path() / "WORK").c_str());
+    run({});
+  }
+  std::string dest = encrypt_dest;
+  EXPECT_EQ(dest.substr(0, 2), "C:");
+  EXPECT_EQ(dest.substr(dest.size() - 17), "\\WORK\\Encrypt.ENC");
+}
+
+}  // namespace

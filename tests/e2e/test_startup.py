@@ -1,0 +1,87 @@
+"""Start-up, title screen and shutdown of the real program in a real terminal."""
+
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmux_driver import E2ETestCase, Tmux, main  # noqa: E402
+
+TITLE_TEXT = "Easy to use custom encryption, decryption, and cryptanalysis program."
+PRESS_ANY_KEY = "Press function key F1 for help at any time.  Press any key to continue."
+
+
+class TitleScreen(E2ETestCase):
+    def start_and_wait_for_title(self):
+        self.tmux.shell("echo BEFORE-START")
+        self.tmux.wait_for("BEFORE-START")
+        self.before_cursor = self.tmux.cursor()
+        self.tmux.start()
+        return self.tmux.wait_for(PRESS_ANY_KEY)
+
+    def test_title_texts_stand_on_their_rows(self):
+        self.start_and_wait_for_title()
+        lines = self.tmux.lines()
+        self.assertIn(TITLE_TEXT, lines[17])
+        self.assertIn(PRESS_ANY_KEY, lines[23])
+        self.assertTrue(lines[0].startswith("\u2554"), "the title window's frame: %r" % lines[0])
+        self.assertIn("\u2588", "".join(lines[1:16]), "the block-letter logo")
+        self.assertTrue(self.tmux.alternate_screen())
+
+    def test_any_key_ends_and_terminal_comes_back(self):
+        self.start_and_wait_for_title()
+        self.tmux.keys("x")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+        screen = self.tmux.screen()
+        self.assertIn("BEFORE-START", screen, "the normal screen is back")
+        self.assertFalse(self.tmux.alternate_screen())
+        self.assertTrue(self.tmux.cursor_visible())
+        # The terminal is in its normal mode again: echo and canonical input.
+        self.tmux.shell("stty -a | tr ' ' '\\n' | grep -E '^-?(icanon|echo|isig)$' | tr '\\n' ' '; echo")
+        settled = self.tmux.wait_for(lambda s: "icanon" in s and "isig" in s, what="stty output")
+        for flag in ("icanon", "echo", "isig"):
+            self.assertNotIn("-" + flag + " ", settled + " ")
+
+    def test_interrupt_and_quit_signals_do_not_end_the_program(self):
+        self.start_and_wait_for_title()
+        self.tmux.signal_program(signal.SIGINT)
+        self.tmux.signal_program(signal.SIGQUIT)
+        time.sleep(0.3)
+        self.assertIn(PRESS_ANY_KEY, self.tmux.screen())
+        self.tmux.keys("Enter")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+
+    def test_terminate_signal_restores_the_terminal(self):
+        self.start_and_wait_for_title()
+        self.tmux.signal_program(signal.SIGTERM)
+        self.assertNotEqual(self.tmux.wait_exit(), 0)
+        self.assertFalse(self.tmux.alternate_screen())
+        self.assertTrue(self.tmux.cursor_visible())
+        self.assertIn("BEFORE-START", self.tmux.screen())
+
+    def test_escape_sequence_keys_end_the_title_without_leaving_remains(self):
+        self.start_and_wait_for_title()
+        self.tmux.keys("F5")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+        self.assertNotIn("[15~", self.tmux.screen())
+
+
+class Refusals(E2ETestCase):
+    def test_too_small_terminal_is_refused(self):
+        self.tmux.resize(70, 20)
+        self.tmux.start()
+        status = self.tmux.wait_exit()
+        self.assertEqual(status, 1)
+        self.assertIn("at least 80 x 25", self.tmux.screen())
+        self.assertFalse(self.tmux.alternate_screen())
+
+    def test_output_not_a_terminal_is_refused(self):
+        self.tmux.shell("'%s' > out.txt; echo \"[exit $?]\"" % self.tmux.program)
+        self.assertEqual(self.tmux.wait_exit(), 1)
+        with open(os.path.join(self.tmux.workdir, "out.txt")) as f:
+            self.assertIn("must be a terminal", f.read())
+
+
+if __name__ == "__main__":
+    main()
