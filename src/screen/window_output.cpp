@@ -1,0 +1,230 @@
+#include "screen/window_output.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "platform/pc.h"
+#include "screen/video.h"
+
+namespace {
+
+// A formatted text holds at most 199 characters; a longer one is cut there
+// (the program's messages stay well below that).
+constexpr size_t kFormatBufferSize = 200;
+using FormatBuffer = std::array<char, kFormatBufferSize>;
+
+constexpr int kTabBlanks = 8;
+
+void format_into(FormatBuffer& buffer, const char* format, va_list args) {
+  if (std::vsnprintf(buffer.data(), buffer.size(), format, args) < 0) buffer[0] = '\0';
+}
+
+enum class Destination { Screen, ContentBuffer };
+
+// Moves the content buffer up one row; the new last row is blank in `attribute`.
+void scroll_content_up(TextWindow& window, uint16_t attribute) {
+  const auto width = static_cast<size_t>(window_width(window));
+  auto& content = window.content;
+  if (width == 0 || content.size() < width) return;
+  std::copy(content.begin() + static_cast<ptrdiff_t>(width), content.end(), content.begin());
+  std::fill(content.end() - static_cast<ptrdiff_t>(width), content.end(), make_cell(attribute, ' '));
+}
+
+// Writes one character at the window's cursor and moves the cursor on, the
+// same walk for the screen and for the content buffer. On screen the window
+// is the active one; the hardware cursor follows it there and only there.
+void put_char(TextWindow& window, uint16_t attribute, uint8_t character, Destination destination) {
+  const bool on_screen = destination == Destination::Screen;
+  int y = window.top + window.cursor_row + 1;
+  int x = window.left + window.cursor_column + 1;
+
+  auto scroll_up = [&] {
+    if (on_screen) {
+      // A failed scroll leaves the last row as it is; writing goes on over it.
+      win_scroll(SCROLL_UP);
+    } else {
+      scroll_content_up(window, attribute);
+    }
+  };
+  auto next_line = [&] {
+    x = window.left + 1;
+    ++y;
+    if (y >= window.bottom) {
+      scroll_up();
+      y = window.bottom - 1;
+    }
+  };
+
+  switch (character) {
+    case 0:
+      break;
+    case 8:
+      --x;
+      if (x <= window.left) {
+        x = window.right - 1;
+        --y;
+        if (y <= window.top) ++y;
+      }
+      break;
+    case 9:
+      for (int i = 0; i < kTabBlanks; ++i) put_char(window, attribute, ' ', destination);
+      y = window.top + window.cursor_row + 1;
+      x = window.left + window.cursor_column + 1;
+      break;
+    case 10:
+      next_line();
+      break;
+    default:
+      if (on_screen) {
+        vid_goto(y, x, screen_cursor);
+        vid_set_attr(attribute, screen_cursor);
+        vid_putc(character, screen_cursor);
+      } else {
+        auto index = static_cast<size_t>((y - window.top - 1) * window_width(window) + (x - window.left - 1));
+        if (index < window.content.size()) window.content[index] = make_cell(attribute, character);
+      }
+      // Wrapping is eager: the cursor never rests beyond the interior.
+      if (x < window.right - 1) {
+        ++x;
+      } else {
+        next_line();
+      }
+      break;
+  }
+
+  if (on_screen) {
+    win_goto(&window, y - window.top - 1, x - window.left - 1);
+  } else {
+    window.cursor_row = static_cast<int8_t>(y - window.top - 1);
+    window.cursor_column = static_cast<int8_t>(x - window.left - 1);
+  }
+}
+
+void put_text(TextWindow& window, uint16_t attribute, const FormatBuffer& text, Destination destination) {
+  for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i)
+    put_char(window, attribute, static_cast<uint8_t>(text[i]), destination);
+}
+
+}  // namespace
+
+int win_putc(uint8_t character) {
+  if (active_window == nullptr) return -1;
+  put_char(*active_window, active_window->text_attr, character, Destination::Screen);
+  return 0;
+}
+
+int win_putc_color(uint16_t attribute, uint8_t character) {
+  if (active_window == nullptr) return -1;
+  put_char(*active_window, attribute, character, Destination::Screen);
+  return 0;
+}
+
+int win_printf(const char* format, ...) {
+  if (active_window == nullptr) return -1;
+  FormatBuffer text;
+  va_list args;
+  va_start(args, format);
+  format_into(text, format, args);
+  va_end(args);
+  put_text(*active_window, active_window->text_attr, text, Destination::Screen);
+  return 0;
+}
+
+int win_printf_color(uint16_t attribute, const char* format, ...) {
+  if (active_window == nullptr) return -1;
+  FormatBuffer text;
+  va_list args;
+  va_start(args, format);
+  format_into(text, format, args);
+  va_end(args);
+  put_text(*active_window, attribute, text, Destination::Screen);
+  return 0;
+}
+
+void win_buf_putc(TextWindow& window, uint16_t attribute, uint8_t character) {
+  if (window.mark != VALID_WINDOW) return;  // no content buffer to write into
+  put_char(window, attribute, character, Destination::ContentBuffer);
+}
+
+void win_printf_attr(TextWindow& window, uint16_t attribute, const char* format, ...) {
+  if (window.mark != VALID_WINDOW) return;
+  FormatBuffer text;
+  va_list args;
+  va_start(args, format);
+  format_into(text, format, args);
+  va_end(args);
+  put_text(window, attribute, text, Destination::ContentBuffer);
+}
+
+int win_clear() {
+  if (active_window == nullptr) return -1;
+  const TextWindow& window = *active_window;
+  bios_scroll(window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0, SCROLL_UP, window.text_attr);
+  win_goto(active_window, 0, 0);
+  return 0;
+}
+
+int win_scroll(int direction) {
+  if (active_window == nullptr) return -1;
+  const TextWindow& window = *active_window;
+  const int height = window_height(window);
+  const int width = window_width(window);
+  const int top = window.top;
+  const int left = window.left;
+  const uint16_t blank = make_cell(window.text_attr, ' ');
+  const bool vertical = direction == SCROLL_UP || direction == SCROLL_DOWN;
+  const bool horizontal = direction == SCROLL_LEFT || direction == SCROLL_RIGHT;
+  if ((vertical && height == 1) || (horizontal && width == 1)) {
+    vid_goto(top + 1, left + 1, screen_cursor);
+    vid_fill(height, width, blank, screen_cursor);
+    return 0;
+  }
+
+  std::vector<uint16_t> buffer;
+  try {
+    buffer.resize(static_cast<size_t>(std::max(height, 0) * std::max(width, 0)));
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+  auto move_block = [&](int rows, int columns, int from_row, int from_column, int to_row, int to_column) {
+    vid_goto(from_row, from_column, screen_cursor);
+    vid_read_block(rows, columns, buffer, screen_cursor);
+    vid_goto(to_row, to_column, screen_cursor);
+    vid_write_block(rows, columns, buffer, screen_cursor);
+  };
+  auto blank_line = [&](int row, int column, int rows, int columns) {
+    vid_goto(row, column, screen_cursor);
+    vid_fill(rows, columns, blank, screen_cursor);
+  };
+  switch (direction) {
+    case SCROLL_UP:
+      move_block(height - 1, width, top + 2, left + 1, top + 1, left + 1);
+      blank_line(window.bottom - 1, left + 1, 1, width);
+      break;
+    case SCROLL_DOWN:
+      move_block(height - 1, width, top + 1, left + 1, top + 2, left + 1);
+      blank_line(top + 1, left + 1, 1, width);
+      break;
+    case SCROLL_LEFT:
+      move_block(height, width - 1, top + 1, left + 2, top + 1, left + 1);
+      blank_line(top + 1, window.right - 1, height, 1);
+      break;
+    case SCROLL_RIGHT:
+      move_block(height, width - 1, top + 1, left + 1, top + 1, left + 2);
+      blank_line(top + 1, left + 1, height, 1);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void bios_scroll(int top, int left, int bottom, int right, int lines, int direction, uint16_t attribute) {
+  pc::bios_scroll(static_cast<uint8_t>(direction), static_cast<uint8_t>(lines), static_cast<uint8_t>(attribute),
+                  static_cast<uint8_t>(top), static_cast<uint8_t>(left), static_cast<uint8_t>(bottom),
+                  static_cast<uint8_t>(right));
+}
