@@ -11,12 +11,15 @@
 #include "config/config_record.h"
 #include "crypt/options_state.h"
 #include "files/file_state.h"
+#include "help/help_viewer.h"
 #include "platform/dos_files.h"
 #include "platform/fixed_text.h"
 #include "platform/pc.h"
 #include "screen/cursor.h"
+#include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/window.h"
+#include "ui/menu_bar.h"
 
 namespace {
 
@@ -74,6 +77,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out) {
   }
   if (refuse_low_memory(out)) return 1;
 
+  menu_build();
   config_defaults();
   const uint8_t start_row = cursor_row();
   const uint8_t start_column = cursor_column();
@@ -86,6 +90,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out) {
   win_create(backdrop, WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.main_bg, live_config.main_text),
              FRAME_NONE, make_attribute(live_config.main_bg, live_config.border_text));
   win_open(backdrop);
+  set_context_help_handler(help_context);
   set_critical_handler(1);
   title_screen();
   current_directory_text(work_dir);

@@ -24,6 +24,8 @@ class ProgramTest : public testsupport::HeadlessTest {
     args.insert(args.begin(), "clkbx");
     return run_program(static_cast<int>(args.size()), args.data(), out);
   }
+  // Ends the title screen, then quits from the menu bar: Q opens Quit, E is Exit-DOS.
+  void push_title_and_quit() { backend.push_keys({' ', 'q', 'e'}); }
   std::ostringstream out;
 };
 
@@ -60,13 +62,14 @@ TEST_F(ProgramTest, TooLittleMemoryIsRefusedAtThirtyButNotThirtyOne) {
 
   out.str("");
   backend.set_free_paragraphs(1988);  // 31.0K
-  backend.push_key(' ');
+  push_title_and_quit();
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(ProgramTest, ConfigurationArgument) {
-  backend.push_keys({' ', ' '});
+  push_title_and_quit();
+  push_title_and_quit();
   run({"MY.CNF"});
   EXPECT_STREQ(config_file_name, "MY.CNF");
   copy_text(config_file_name, "CLKBX.CNF");
@@ -82,7 +85,7 @@ TEST_F(ProgramTest, ArgumentLongerThanTheBufferIsRefused) {
   EXPECT_EQ(backend.presents(), 0);
 
   std::string fits(99, 'B');
-  backend.push_key(' ');
+  push_title_and_quit();
   EXPECT_EQ(run({fits.c_str()}), 0);
   EXPECT_EQ(std::string(config_file_name), fits);
 }
@@ -97,7 +100,7 @@ TEST_F(ProgramTest, TitleScreenShowsItsTextsAndShutdownRestoresTheScreen) {
     at_title_row1 = row_text(1);
     at_title_row17 = row_text(17);
     at_title_row23 = row_text(23);
-    backend.push_key(' ');
+    push_title_and_quit();
     backend.on_keys_exhausted(nullptr);
     return true;
   });
@@ -119,7 +122,8 @@ TEST_F(ProgramTest, TitleScreenShowsItsTextsAndShutdownRestoresTheScreen) {
 }
 
 TEST_F(ProgramTest, RunTextsFollowTheCurrentDirectoryAndDefaults) {
-  backend.push_keys({' ', ' '});
+  push_title_and_quit();
+  push_title_and_quit();
   {
     InDirectory root("/");
     run({});

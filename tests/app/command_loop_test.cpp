@@ -1,0 +1,86 @@
+#include "app/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "config/config_record.h"
+#include "help/help_location.h"
+#include "support/headless.h"
+#include "ui/menu_bar.h"
+
+namespace {
+
+using testsupport::row_text;
+
+// Drives the command loop with scripted keys and looks at the screen each
+// time the program waits after the keys of a step are used up.
+class CommandLoopTest : public testsupport::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    menu_build();
+    config_defaults();
+    work_config = live_config;
+  }
+
+  // Each step's keys are given when the program waits; `look` runs first.
+  void run(std::vector<std::pair<std::function<void()>, std::vector<uint16_t>>> steps) {
+    size_t next = 0;
+    backend.on_keys_exhausted([&] {
+      if (next == steps.size()) return false;
+      auto& [look, keys] = steps[next++];
+      if (look) look();
+      for (uint16_t key : keys) backend.push_key(key);
+      return true;
+    });
+    command_loop();
+    EXPECT_EQ(next, steps.size()) << "the loop ended before every step ran";
+  }
+
+  static std::string strip() { return row_text(23); }
+};
+
+TEST_F(CommandLoopTest, InstallChangesReopenOnRetainAndLoadUseOnItself) {
+  std::string after_colors, after_load;
+  run({
+      {nullptr, {'i', 'c'}},  // Install > Colors
+      {[&] { after_colors = strip(); }, {'l'}},  // L in the open Install pull-down: Load&Use
+      {[&] { after_load = strip(); }, {27, 27, 'q', 'e'}},
+  });
+  EXPECT_NE(after_colors.find("Retain changes, save them to disk"), std::string::npos) << after_colors;
+  EXPECT_NE(after_load.find("Load and use the defaults"), std::string::npos) << after_load;
+}
+
+TEST_F(CommandLoopTest, ManualCommandShowsItsSectionsAndComesBackOnTheSameItem) {
+  std::string viewer_title, footer, back;
+  run({
+      {nullptr, {'m', 's'}},  // Manual > SalesLit: ten pages
+      {[&] {
+         viewer_title = row_text(0);
+         footer = row_text(23);
+       },
+       {27}},
+      {[&] { back = strip(); }, {27, 'q', 'e'}},
+  });
+  EXPECT_NE(viewer_title.find("On-Line Users' Manual"), std::string::npos) << viewer_title;
+  EXPECT_NE(footer.find("Location 900 page 1 of 10."), std::string::npos) << footer;
+  EXPECT_EQ(manual_locations.count, 10);
+  EXPECT_NE(back.find("Sales literature"), std::string::npos) << back;
+}
+
+TEST_F(CommandLoopTest, CommandsNotBuiltYetBeepAndTheMenuReturns) {
+  live_config.sound = 'Y';
+  std::string back;
+  run({
+      {nullptr, {'e', 't'}},  // Encrypt > Type Name
+      {[&] { back = strip(); }, {27, 'q', 'e'}},
+  });
+  EXPECT_EQ(backend.beeps().size(), 1u);
+  EXPECT_NE(back.find("Type the name."), std::string::npos) << back;
+}
+
+}  // namespace
