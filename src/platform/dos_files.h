@@ -1,0 +1,95 @@
+#pragma once
+// The DOS file services the program was written against, over the Linux file
+// system.  Drive C: is the host root (/tmp/ck1 is C:\TMP\CK1); paths take \ or /,
+// a path without a drive is relative to the current directory; names are found
+// case-insensitively and shown in 8.3 form, long host names through aliases.
+// Files are byte streams; every host error is a failed call, never an exception.
+#include <cstddef>
+#include <cstdint>
+
+namespace dos {
+
+enum class Access : uint8_t { read, write, read_write };
+
+// An existing regular file, not truncated; a handle >= 0, or -1.
+int open_file(const char* dos_path, Access access) noexcept;
+// Creates the file (name as given) or truncates the one found; read/write; -1 on failure.
+int create_file(const char* dos_path) noexcept;
+// Bytes read, 0 at the end of the file, -1 on error.
+int32_t read_file(int handle, void* buffer, uint32_t count) noexcept;
+// Bytes written, fewer than asked when the disk is full, -1 on error.
+int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept;
+// whence 0 from the start, 1 from the current position, 2 from the end; the new
+// position or -1 (the position is then unchanged).
+int32_t seek_file(int handle, int32_t offset, int whence) noexcept;
+// The length in bytes; -1 on error or when it does not fit 31 bits.  The
+// position is unchanged.
+int32_t file_length(int handle) noexcept;
+// False for a handle that is not open or when the host reports lost data.
+bool close_file(int handle) noexcept;
+bool delete_file(const char* dos_path) noexcept;
+// A regular file that open_file for reading finds (and could open).
+bool file_exists(const char* dos_path) noexcept;
+
+// The current directory in DOS form with its drive, "C:\TMP\CK1", "C:\" at the
+// root.  Writes at most cap-1 characters and the NUL; false and "" when it does
+// not fit or the current directory cannot be had.
+bool current_directory(char* out, size_t cap) noexcept;
+
+// Attribute bits of a listed entry and of a search's attribute mask.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+
+// The DOS disk transfer area of a search.
+struct TransferArea {
+  uint8_t bytes[43];
+};
+static_assert(sizeof(TransferArea) == 43);
+
+inline constexpr std::size_t kAreaAttribute = 21;
+inline constexpr std::size_t kAreaTime = 22;   // 16-bit little endian
+inline constexpr std::size_t kAreaDate = 24;   // 16-bit little endian
+inline constexpr std::size_t kAreaSize = 26;   // 32-bit little endian
+inline constexpr std::size_t kAreaName = 30;   // NUL-terminated 8.3 name, 13 bytes
+
+// Find First: the first entry matching the pattern ("C:\DIR\*.TXT") whose
+// attributes the mask admits (0: regular files only, no hidden names).  False
+// when nothing matches or the directory does not exist.
+bool find_first(const char* dos_pattern, uint16_t attribute_mask, TransferArea& area) noexcept;
+// Find Next on a search begun by find_first in the same area; false at the end.
+bool find_next(TransferArea& area) noexcept;
+
+// Owner of an open handle; closes it on destruction.
+class File {
+ public:
+  File() noexcept = default;
+  explicit File(int handle) noexcept : handle_(handle) {}
+  ~File();
+  File(File&& other) noexcept : handle_(other.release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File open(const char* dos_path, Access access) noexcept { return File(open_file(dos_path, access)); }
+  static File create(const char* dos_path) noexcept { return File(create_file(dos_path)); }
+
+  bool is_open() const noexcept { return handle_ >= 0; }
+  explicit operator bool() const noexcept { return is_open(); }
+  int handle() const noexcept { return handle_; }
+
+  // Gives up ownership without closing.
+  int release() noexcept {
+    const int handle = handle_;
+    handle_ = -1;
+    return handle;
+  }
+  // Closes now and tells whether the close succeeded.
+  bool close() noexcept { return close_file(release()); }
+
+ private:
+  int handle_ = -1;
+};
+
+}  // namespace dos
