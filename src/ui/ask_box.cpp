@@ -1,0 +1,195 @@
+#include "ui/ask_box.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "config/config_record.h"
+#include "screen/cursor.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "screen/window_output.h"
+#include "ui/line_editor.h"
+#include "ui/scoped_window.h"
+
+namespace {
+
+constexpr uint16_t kAnswerYes = 'Y';
+constexpr uint16_t kAnswerNo = 'N';
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+// Rows 0 to 24 hold at most 23 interior rows between the frame lines.
+constexpr int kMaxInteriorRows = kScreenRows - 2;
+// Beyond this the count is absurd anyway; stopping here keeps the sum in range.
+constexpr long kCountCeiling = 100000;
+
+const char* entry(BoxText box_text, std::size_t index) {
+  return index < box_text.size() && box_text[index] != nullptr ? box_text[index] : "";
+}
+
+// Reads a decimal count as the standard text-to-integer conversion does:
+// leading blanks and tabs, an optional sign, then digits up to the first
+// other character.
+long parse_count(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = std::min(value * 10 + (*text - '0'), kCountCeiling);
+  return negative ? -value : value;
+}
+
+struct BoxLayout {
+  int lines;  // text lines shown
+  int top, left, bottom, right;
+};
+
+BoxLayout layout_box(char kind, int16_t top_row, BoxText box_text, uint16_t answer_len) {
+  BoxLayout box{};
+  // Only the lines the array holds, and only as many as fit on the screen.
+  const long available = box_text.size() > 3 ? static_cast<long>(box_text.size() - 3) : 0;
+  const int extra_rows = kind == 'A' ? 2 : 0;
+  const long count = std::clamp(parse_count(entry(box_text, 2)), 0L, available);
+  box.lines = static_cast<int>(std::min<long>(count, kMaxInteriorRows - extra_rows));
+  // A box without lines still gets one interior row for its answer.
+  const int height = std::max(box.lines + extra_rows, 1);
+
+  int top = top_row < 0 || top_row > 22 ? (kScreenRows - height) / 2 - 1 : top_row;
+  box.top = std::max(top, 0);
+  box.bottom = std::min(box.top + height + 1, kScreenRows - 1);
+
+  std::size_t last_extra = 0;
+  if (kind == 'Y') last_extra = 9;
+  if (kind == 'C') last_extra = 3;
+  if (kind == 'S') last_extra = std::min<std::size_t>(answer_len, BOX_ANSWER_MAX);
+  std::size_t width = std::strlen(entry(box_text, 0)) + 4;
+  std::size_t last_length = 0;
+  for (int i = 0; i < box.lines; ++i) {
+    last_length = std::strlen(entry(box_text, 3 + static_cast<std::size_t>(i)));
+    width = std::max(width, last_length + (i == box.lines - 1 ? last_extra : 0));
+  }
+  if (box.lines == 0) width = std::max(width, last_extra);
+  const bool answer_keys = kind != 'A' && kind != 'Y' && kind != 'C' && kind != 'S';
+  if (kind == 'A') width = std::max<std::size_t>(width, 32);
+  if (answer_keys && box.lines > 0 && last_length == width) ++width;
+  width = std::min<std::size_t>(width + 3, kScreenColumns);
+
+  const int w = static_cast<int>(width);
+  box.left = std::max((kScreenColumns - w) / 2 - 1, 0);
+  box.right = std::min(box.left + w, kScreenColumns - 1);
+  return box;
+}
+
+bool contains(const char* keys, uint16_t key) {
+  for (const char* c = keys; *c != '\0'; ++c)
+    if (static_cast<uint8_t>(*c) == key) return true;
+  return false;
+}
+
+// The answer field of kinds C and S, edited in a working copy so that Esc
+// leaves the caller's answer alone. The working text never holds more than
+// the caller's buffer can take back.
+uint16_t edit_answer(std::span<char> answer, const char* allowed, uint16_t width, char (&working)[BOX_ANSWER_MAX + 1]) {
+  const std::size_t room = answer.empty() ? sizeof working : std::min(sizeof working, answer.size());
+  std::size_t length = answer.empty() ? 0 : ::strnlen(answer.data(), room - 1);
+  if (length > 0) std::memcpy(working, answer.data(), length);
+  working[length] = '\0';
+  return edit_field(std::span<char>(working, room), allowed, width, 1, KEY_ENTER, KEY_ENTER, KEY_ENTER);
+}
+
+}  // namespace
+
+uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLocation* help_list, int16_t color_set,
+                 std::span<char> answer, uint16_t answer_len) {
+  ScreenContext saved_context;
+  save_screen_context(saved_context);
+  CursorState saved_cursor{};
+  save_cursor(saved_cursor);
+  HelpLocation saved_help{};
+  save_help_location(&saved_help);
+
+  help_location = HelpLocation{};
+  if (help_list != nullptr) {
+    help_location.count = std::min<uint16_t>(help_list->count, 10);
+    std::copy_n(help_list->ids, help_location.count, help_location.ids);
+  }
+  cursor_enable(0);
+
+  const BoxLayout layout = layout_box(box_kind, top_row, box_text, answer_len);
+  const uint8_t background = color_set == 1 ? live_config.secondary_bg : live_config.alternate_bg;
+  const uint16_t text_attr = make_attribute(background, live_config.main_text);
+  const uint16_t frame_attr = make_attribute(background, live_config.border_text);
+
+  uint16_t result = KEY_ESC;
+  ScopedWindow box;
+  // Without its window the box cannot ask; it answers as if left with Esc,
+  // the answer every caller takes as "do nothing".
+  if (box.create(WINDOW_PLAIN, layout.top, layout.left, layout.bottom, layout.right, text_attr, FRAME_DOUBLE,
+                 frame_attr)) {
+    std::string title;
+    title += TITLE_OPEN;
+    title += ' ';
+    title += entry(box_text, 0);
+    title += ' ';
+    title += TITLE_CLOSE;
+    win_set_title(box.get(), TITLE_TOP_CENTER, title);
+    for (int i = 0; i < layout.lines; ++i) {
+      win_printf_attr(box.get(), text_attr, " %s", entry(box_text, 3 + static_cast<std::size_t>(i)));
+      if (i + 1 < layout.lines) win_printf_attr(box.get(), text_attr, "\n");
+    }
+    cursor_normal();
+    show_cursor(1);
+
+    const char* const choices = entry(box_text, 1);
+    char working[BOX_ANSWER_MAX + 1];
+    switch (box_kind) {
+      case 'A':
+        win_printf_attr(box.get(), text_attr, "\n\n Press any key to continue ... ");
+        win_open(box.get());
+        result = read_key();
+        break;
+      case 'Y':
+        win_printf_attr(box.get(), text_attr, " (Y/N)? ");
+        win_open(box.get());
+        for (;;) {
+          result = read_key_upper();
+          if (result == kAnswerYes || result == kAnswerNo || result == KEY_ESC) break;
+          beep_error();
+        }
+        break;
+      case 'C':
+        win_open(box.get());
+        if (edit_answer(answer, choices, 1, working) == KEY_ESC) break;
+        result = static_cast<uint8_t>(working[0]);
+        if (!answer.empty()) {
+          // A non-empty answer means the buffer had room for it and its NUL.
+          answer[0] = working[0];
+          if (working[0] != '\0') answer[1] = '\0';
+        }
+        break;
+      case 'S':
+        win_open(box.get());
+        if (edit_answer(answer, choices, answer_len, working) == KEY_ESC) break;
+        if (!answer.empty()) std::memcpy(answer.data(), working, std::strlen(working) + 1);
+        result = 0;
+        break;
+      default:
+        win_open(box.get());
+        for (;;) {
+          result = read_key_upper();
+          if (result == KEY_ESC || *choices == '\0' || (result < 256 && contains(choices, result))) break;
+          beep_error();
+        }
+        break;
+    }
+    box.release();
+  }
+
+  restore_screen_context(saved_context);
+  restore_cursor(saved_cursor);
+  restore_help_location(&saved_help);
+  return result;
+}

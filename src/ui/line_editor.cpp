@@ -1,0 +1,172 @@
+#include "ui/line_editor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/file_state.h"
+#include "screen/cursor.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+#include "screen/window.h"
+#include "screen/window_output.h"
+
+namespace {
+
+// Thick low bar that marks the free part of a field while it is edited.
+constexpr char kFreeMark = '\x16';
+
+struct Field {
+  char text[EDIT_MAX_LENGTH + 1] = {};
+  std::size_t length = 0;  // text[length] is always the NUL
+  std::size_t pos = 0;     // 0..length
+  std::size_t width = 0;   // field width and maximum length, at most EDIT_MAX_LENGTH
+  bool insert = false;
+};
+
+// Codes the editor accepts as typed characters: printable ASCII and the
+// code page 437 letters and box-drawing characters up to 238.
+constexpr bool is_typable(uint16_t key) { return (key >= 32 && key <= 126) || (key >= 176 && key <= 238); }
+
+bool is_allowed(const char* allowed, uint16_t key) {
+  if (allowed == nullptr || *allowed == '\0') return true;
+  for (const char* c = allowed; *c != '\0'; ++c)
+    if (static_cast<uint8_t>(*c) == key) return true;
+  return false;
+}
+
+void type_character(Field& field, uint16_t key, const char* allowed) {
+  if (!is_allowed(allowed, key) || !is_typable(key)) {
+    beep_error();
+    return;
+  }
+  const char character = static_cast<char>(key);
+  if (field.insert) {
+    if (field.length >= field.width) return;  // full: ignored without a beep
+    std::memmove(field.text + field.pos + 1, field.text + field.pos, field.length - field.pos);
+    field.text[field.pos++] = character;
+    ++field.length;
+  } else if (field.pos < field.length) {
+    field.text[field.pos++] = character;
+  } else if (field.length < field.width) {
+    field.text[field.pos++] = character;
+    ++field.length;
+  }
+}
+
+void apply_key(Field& field, uint16_t key, bool exit_key, const char* allowed) {
+  switch (key) {
+    case KEY_LEFT:
+      if (field.pos > 0) --field.pos;
+      break;
+    case KEY_RIGHT:
+      if (field.pos < field.length) ++field.pos;
+      break;
+    case KEY_HOME:
+      field.pos = 0;
+      break;
+    case KEY_END:
+      field.pos = field.length;
+      break;
+    case KEY_INS:
+      field.insert = !field.insert;
+      if (field.insert)
+        cursor_block();
+      else
+        cursor_normal();
+      break;
+    case KEY_DEL:
+      if (field.pos < field.length) {
+        std::memmove(field.text + field.pos, field.text + field.pos + 1, field.length - field.pos - 1);
+        --field.length;
+      }
+      break;
+    case KEY_BACKSPACE:
+      if (field.pos > 0) {
+        std::memmove(field.text + field.pos - 1, field.text + field.pos, field.length - field.pos);
+        --field.pos;
+        --field.length;
+      }
+      break;
+    case KEY_CTRL_HOME:
+      field.length = 0;
+      field.pos = 0;
+      break;
+    case KEY_CTRL_END:
+      if (field.pos < field.length) field.length = field.pos + 1;
+      break;
+    case KEY_ENTER:
+    case KEY_ESC:
+      break;
+    default:
+      // An exit key ends the edit without being typed.
+      if (!exit_key) type_character(field, key, allowed);
+      break;
+  }
+  field.text[field.length] = '\0';
+}
+
+// Prints the text at the field's origin, filled up to the field width.
+void draw_field(TextWindow* window, int row, int column, const char* text, std::size_t length, std::size_t width,
+                char fill) {
+  char line[EDIT_MAX_LENGTH + 1];
+  std::memcpy(line, text, length);
+  std::memset(line + length, fill, width - length);
+  line[width] = '\0';
+  win_goto(window, row, column);
+  win_printf("%s", line);
+}
+
+}  // namespace
+
+uint16_t edit_field(std::span<char> text, const char* allowed, uint16_t width, uint16_t start, uint16_t exit1,
+                    uint16_t exit2, uint16_t exit3) {
+  CursorState saved_cursor{};
+  save_cursor(saved_cursor);
+  ScreenContext saved_context;
+  save_screen_context(saved_context);
+  cursor_normal();
+  show_cursor(0);
+
+  // The text can never grow past the working buffer nor past the caller's
+  // buffer, less its NUL.
+  const std::size_t room = text.empty() ? 0 : std::min(EDIT_MAX_LENGTH, text.size() - 1);
+  Field field;
+  if (!text.empty()) {
+    field.length = ::strnlen(text.data(), room);
+    std::memcpy(field.text, text.data(), field.length);
+  }
+  field.width = std::max(std::min<std::size_t>(width, room), field.length);
+  field.pos = start == 1 ? 0 : field.length;
+  const Field initial = field;
+
+  TextWindow* window = active_window;
+  const uint16_t origin = window != nullptr ? win_get_cursor(*window) : 0;
+  const int row = origin >> 8;
+  const int column = origin & 0xFF;
+
+  uint16_t key = 0;
+  for (;;) {
+    show_cursor(0);
+    draw_field(window, row, column, field.text, field.length, field.width, kFreeMark);
+    win_goto(window, row, column + static_cast<int>(field.pos));
+    show_cursor(1);
+    delay_ticks(1);
+    key = read_key();
+    const bool exit_key = key == exit1 || key == exit2 || key == exit3;
+    apply_key(field, key, exit_key, allowed);
+    if (key == KEY_ENTER || key == KEY_ESC || exit_key) break;
+  }
+
+  show_cursor(0);
+  if (key == KEY_ESC) {
+    cancel_flag = 1;
+    draw_field(window, row, column, initial.text, initial.length, field.width, ' ');
+  } else {
+    if (!text.empty()) std::memcpy(text.data(), field.text, field.length + 1);
+    draw_field(window, row, column, field.text, field.length, field.width, ' ');
+  }
+
+  restore_screen_context(saved_context);
+  restore_cursor(saved_cursor);
+  return key;
+}
