@@ -1,6 +1,7 @@
 """Start-up, title screen and shutdown of the real program in a real terminal."""
 
 import os
+import re
 import signal
 import sys
 import time
@@ -9,6 +10,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from tmux_driver import E2ETestCase, Tmux, main  # noqa: E402
 
 TITLE_TEXT = "Easy to use custom encryption, decryption, and cryptanalysis program."
+MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 PRESS_ANY_KEY = "Press function key F1 for help at any time.  Press any key to continue."
 
 
@@ -29,19 +31,22 @@ class TitleScreen(E2ETestCase):
         self.assertIn("\u2588", "".join(lines[1:16]), "the block-letter logo")
         self.assertTrue(self.tmux.alternate_screen())
 
-    def test_any_key_ends_and_terminal_comes_back(self):
+    def test_any_key_ends_the_title_and_quit_gives_the_terminal_back(self):
         self.start_and_wait_for_title()
         self.tmux.keys("x")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.keys("q", "e")  # Quit > Exit-DOS
         self.assertEqual(self.tmux.wait_exit(), 0)
         screen = self.tmux.screen()
         self.assertIn("BEFORE-START", screen, "the normal screen is back")
         self.assertFalse(self.tmux.alternate_screen())
         self.assertTrue(self.tmux.cursor_visible())
-        # The terminal is in its normal mode again: echo and canonical input.
-        self.tmux.shell("stty -a | tr ' ' '\\n' | grep -E '^-?(icanon|echo|isig)$' | tr '\\n' ' '; echo")
-        settled = self.tmux.wait_for(lambda s: "icanon" in s and "isig" in s, what="stty output")
-        for flag in ("icanon", "echo", "isig"):
-            self.assertNotIn("-" + flag + " ", settled + " ")
+        # The terminal is in its normal mode again: echo, canonical input, signals.
+        self.tmux.shell("echo STTY=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\\n' ' ')=END")
+        line_pattern = re.compile(r"^STTY=(.*)=END$", re.M)
+        settled = self.tmux.wait_for(lambda s: line_pattern.search(s) is not None, what="stty output")
+        flags = line_pattern.search(settled).group(1).split()
+        self.assertEqual(sorted(flags), ["echo", "icanon", "isig"])
 
     def test_interrupt_and_quit_signals_do_not_end_the_program(self):
         self.start_and_wait_for_title()
@@ -50,6 +55,8 @@ class TitleScreen(E2ETestCase):
         time.sleep(0.3)
         self.assertIn(PRESS_ANY_KEY, self.tmux.screen())
         self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.keys("q", "e")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
     def test_terminate_signal_restores_the_terminal(self):
@@ -63,8 +70,12 @@ class TitleScreen(E2ETestCase):
     def test_escape_sequence_keys_end_the_title_without_leaving_remains(self):
         self.start_and_wait_for_title()
         self.tmux.keys("F5")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.raw(b"\x1b[1;2A\x1b[99~\x1b[<0;3;4M")  # unknown sequences are swallowed whole
+        self.tmux.keys("q", "e")
         self.assertEqual(self.tmux.wait_exit(), 0)
         self.assertNotIn("[15~", self.tmux.screen())
+        self.assertNotIn("[1;2A", self.tmux.screen())
 
 
 class Refusals(E2ETestCase):
