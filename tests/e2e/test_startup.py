@@ -78,6 +78,19 @@ class TitleScreen(E2ETestCase):
         self.assertNotIn("[1;2A", self.tmux.screen())
 
 
+    def test_resize_repaints_the_screen(self):
+        self.start_and_wait_for_title()
+        self.tmux.keys("x")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.resize(60, 20)
+        self.tmux.wait_for(lambda s: "Manual   Encrypt" in s and len(s.split("\n")[0]) <= 60, what="the shrunk screen")
+        self.tmux.resize(80, 25)
+        screen = self.tmux.wait_for(lambda s: "On-Line manual." in s and MENU_TITLES in s, what="the whole screen")
+        self.assertIn("Help for selected menu item", screen)
+        self.tmux.keys("q", "e")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+
+
 class Refusals(E2ETestCase):
     def test_too_small_terminal_is_refused(self):
         self.tmux.resize(70, 20)
