@@ -20,7 +20,9 @@ class TitleScreen(E2ETestCase):
         self.tmux.wait_for("BEFORE-START")
         self.before_cursor = self.tmux.cursor()
         self.tmux.start()
-        return self.tmux.wait_for(PRESS_ANY_KEY)
+        # The title window has finished opening when its frame's corners stand on the screen's edges.
+        return self.tmux.wait_for(lambda s: s.startswith("\u2554") and PRESS_ANY_KEY in s and "\u255d" in s,
+                                  what="the title screen")
 
     def test_title_texts_stand_on_their_rows(self):
         self.start_and_wait_for_title()

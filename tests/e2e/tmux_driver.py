@@ -128,8 +128,10 @@ class Tmux:
         return int(pattern.search(screen).group(1))
 
     def program_pids(self):
-        result = subprocess.run(["pgrep", "-f", "-x", "%s.*" % re.escape(self.program)], capture_output=True,
-                                text=True)
+        """The program's processes started from this session's shell (not other tests')."""
+        shell_pid = self.query("#{pane_pid}")
+        result = subprocess.run(["pgrep", "-P", shell_pid, "-f", "%s( |$)" % re.escape(self.program)],
+                                capture_output=True, text=True)
         return [int(p) for p in result.stdout.split()]
 
     def signal_program(self, signal_number):
