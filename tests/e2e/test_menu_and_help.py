@@ -34,11 +34,13 @@ class MenuTestCase(E2ETestCase):
         self.tmux.keys("Enter")
         return self.tmux.wait_for(MENU_TITLES)
 
-    def strip(self):
-        return self.tmux.row(23)
-
     def wait_strip(self, text):
         self.tmux.wait_for(lambda s: text in (s.split("\n") + [""] * 25)[23], what="strip %r" % text)
+
+    def wait_for_all(self, *texts):
+        # The screen is sent out while it is being drawn (the viewers explode
+        # open), so every text looked for must be waited for, not just the first.
+        return self.tmux.wait_for(lambda s: all(text in s for text in texts), what="all of %r" % (texts,))
 
     def quit(self):
         # Home closes any open pull-down; at bar level Esc opens the Quit pull-down.
@@ -51,7 +53,7 @@ class MenuTestCase(E2ETestCase):
 class MenuBar(MenuTestCase):
     def test_navigation_hot_keys_and_wrap_around(self):
         self.start_to_menu()
-        self.assertIn("On-Line manual.", self.strip())
+        self.wait_strip("On-Line manual.")
         self.tmux.keys("Left")  # from the first title to the last
         self.wait_strip("Quit and exit to DOS.")
         self.tmux.keys("Right")  # and back round to the first
@@ -102,7 +104,7 @@ class HelpAndManual(MenuTestCase):
         self.tmux.wait_for("Location 21 page 2 of 2.")
         self.tmux.keys("F1")  # past the last page the viewer ends
         self.tmux.wait_for(MENU_TITLES)
-        self.assertIn("On-Line manual.", self.strip())
+        self.wait_strip("On-Line manual.")
         self.quit()
 
     def test_manual_pages_with_page_keys(self):
@@ -129,14 +131,14 @@ class HelpAndManual(MenuTestCase):
         self.write_file("CLKBX.CNF", config_image(help_path=b"C:\\NOPE"))
         self.start_to_menu()
         self.tmux.keys("F1")
-        screen = self.tmux.wait_for("No help available for this help location.")
-        self.assertIn("Please ensure CLKBXHLP.TXT and CLKBXHLP.INX are in default directory.", screen)
-        self.assertIn("Installed path: C:\\NOPE", screen)
+        self.wait_for_all("No help available for this help location.",
+                          "Please ensure CLKBXHLP.TXT and CLKBXHLP.INX are in default directory.",
+                          "Installed path: C:\\NOPE")
         self.tmux.keys("Escape")
         self.tmux.wait_for(MENU_TITLES)
         self.tmux.keys("m", "h")  # Manual > History
-        screen = self.tmux.wait_for("Error opening CLKBXMAN.TXT for this manual location!")
-        self.assertIn("Some versions of CLKBX may not include the manual due to space limitations!", screen)
+        self.wait_for_all("Error opening CLKBXMAN.TXT for this manual location!",
+                          "Some versions of CLKBX may not include the manual due to space limitations!")
         self.tmux.keys("Escape")
         self.tmux.wait_for(MENU_TITLES)
         self.quit()
