@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -115,6 +116,21 @@ bool terminal_size(int& rows, int& columns) {
 std::optional<std::string> TerminalBackend::unusable_reason() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     return "clkbx: standard input and output must be a terminal.";
+  // Without a usable terminal description nothing could be drawn, and the
+  // terminal would stay in line mode echoing every key while the program waits.
+  int error = 0;
+  bool described = setupterm(nullptr, STDOUT_FILENO, &error) == OK;
+  if (described) {
+    const char* move_sequence = tigetstr("cup");
+    described = move_sequence != nullptr && move_sequence != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    cur_term = nullptr;
+  }
+  if (!described) {
+    const char* name = std::getenv("TERM");
+    return std::string("clkbx: the terminal type \"") + (name != nullptr ? name : "") +
+           "\" is unknown or cannot place the cursor.";
+  }
   int rows = 0, columns = 0;
   if (!terminal_size(rows, columns)) return "clkbx: cannot read the terminal size.";
   if (rows < 25 || columns < 80)

@@ -102,6 +102,15 @@ class Refusals(E2ETestCase):
         self.assertIn("at least 80 x 25", self.tmux.screen())
         self.assertFalse(self.tmux.alternate_screen())
 
+    def test_unknown_terminal_type_is_refused(self):
+        for term in ("clkbx-no-such-terminal", "dumb"):
+            self.tmux.shell("clear")
+            self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
+            self.tmux.shell("TERM=%s '%s'; echo \"[exit $?]\"" % (term, self.tmux.program))
+            self.assertEqual(self.tmux.wait_exit(), 1, term)
+            self.assertIn('terminal type "%s" is unknown' % term, self.tmux.screen())
+            self.assertFalse(self.tmux.alternate_screen())
+
     def test_output_not_a_terminal_is_refused(self):
         self.tmux.shell("'%s' > out.txt; echo \"[exit $?]\"" % self.tmux.program)
         self.assertEqual(self.tmux.wait_exit(), 1)
