@@ -36,7 +36,7 @@ void program_directory(char (&directory)[100]) {
 int load_index(HelpIndex& index, const char* file) {
   index.fill(IndexEntry{0, 0});
   char name[100];
-  help_file_name(name, file);
+  help_file_name(name, file, file);
   dos::File input = dos::File::open(name, dos::Access::read);
   if (!input.is_open()) return 0;
   uint8_t bytes[kIndexFileSize];
@@ -58,17 +58,19 @@ int load_index(HelpIndex& index, const char* file) {
 
 }  // namespace
 
-void help_file_name(char (&name)[100], const char* file) {
+void help_file_name(char (&name)[100], const char* index_file, const char* file) {
   copy_field(name, live_config.help_path);
   path_join(name, file);
-  if (live_config.help_path[0] != '\0' || dos::file_exists(name)) return;
+  if (live_config.help_path[0] != '\0' || dos::file_exists(index_file)) return;
   char directory[100];
   program_directory(directory);
   if (directory[0] == '\0') return;
   char beside_program[100];
   copy_text(beside_program, directory);
-  path_join(beside_program, file);
-  if (dos::file_exists(beside_program)) copy_text(name, beside_program);
+  path_join(beside_program, index_file);
+  if (!dos::file_exists(beside_program)) return;
+  copy_text(name, directory);
+  path_join(name, file);
 }
 
 int load_help_index() { return load_index(help_index, kHelpIndexFile); }

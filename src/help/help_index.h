@@ -27,9 +27,10 @@ int load_manual_index();
 
 // The full name of a help file: help_path of live_config joined with the
 // file name. When help_path is empty and the current directory lacks the
-// file, the directory of the program itself is tried, so help works
-// wherever the program is started.
-void help_file_name(char (&name)[100], const char* file);
+// book's index file, the directory of the program itself is tried, so help
+// works wherever the program is started. The choice follows the index, so a
+// text file is always read from the directory its index came from.
+void help_file_name(char (&name)[100], const char* index_file, const char* file);
 
 // The first entry with that id, or nullptr.
 const IndexEntry* find_index_entry(const HelpIndex& index, int16_t id);

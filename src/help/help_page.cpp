@@ -29,6 +29,7 @@ struct Message {
 
 struct Book {
   const HelpIndex& index;
+  const char* index_file;
   const char* text_file;
   Message not_in_index;
   Message cannot_open;
@@ -39,6 +40,7 @@ constexpr const char* kManualMayBeMissing =
 
 const Book kHelpBook{
     help_index,
+    kHelpIndexFile,
     kHelpTextFile,
     {"\n\n\n\n   No help available for this help location.",
      "\n   Please ensure CLKBXHLP.TXT and CLKBXHLP.INX are in default directory.", nullptr},
@@ -48,6 +50,7 @@ const Book kHelpBook{
 
 const Book kManualBook{
     manual_index,
+    kManualIndexFile,
     kManualTextFile,
     {"\n\n\n\n   Error opening CLKBXMAN.TXT for this manual location!",
      "\n   CLKBXMAN.TXT and CLKBXMAN.INX must be in local directory!", kManualMayBeMissing},
@@ -109,7 +112,7 @@ void show_page(const Book& book, int16_t id, TextWindow& window) {
     return;
   }
   char name[100];
-  help_file_name(name, book.text_file);
+  help_file_name(name, book.index_file, book.text_file);
   dos::File text = dos::File::open(name, dos::Access::read);
   if (!text.is_open()) {
     show_message(book.cannot_open, window);

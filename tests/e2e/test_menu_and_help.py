@@ -143,6 +143,19 @@ class HelpAndManual(MenuTestCase):
         self.tmux.wait_for(MENU_TITLES)
         self.quit()
 
+    def test_help_text_comes_from_the_directory_of_its_index(self):
+        # An index in the current directory is never read against the text
+        # beside the program: its offsets belong to a text that is missing.
+        with open(os.path.join(os.path.dirname(self.tmux.program), "CLKBXHlp.INX"), "rb") as f:
+            self.write_file("CLKBXHlp.INX", f.read())
+        self.start_to_menu()
+        self.tmux.keys("F1")
+        self.wait_for_all("Error opening CLKBXHLP.TXT!  Both CLKBXHLP.TXT AND CLKBXHLP.INX must",
+                          "Location 20 page 1 of 2.")
+        self.tmux.keys("Escape")
+        self.tmux.wait_for(MENU_TITLES)
+        self.quit()
+
 
 class Configuration(MenuTestCase):
     GREEN_BACKGROUND = "\x1b[42m"

@@ -186,7 +186,7 @@ TEST_F(PageTest, HelpFileNamesJoinThePathWithOneBackslash) {
   for (const auto& c : cases) {
     set_help_path(c.help_path);
     char name[100];
-    help_file_name(name, kHelpTextFile);
+    help_file_name(name, kHelpIndexFile, kHelpTextFile);
     EXPECT_STREQ(name, c.name);
   }
 }
