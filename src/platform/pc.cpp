@@ -25,7 +25,6 @@ struct Machine {
   uint8_t page = 0;
   uint64_t clock_origin_us = 0;
   uint64_t last_present_us = 0;
-  bool output_since_present = false;
   // Timer channel 2: 43h selects the mode, 42h takes the count low byte first.
   uint16_t timer_count = 0;
   bool timer_expect_high = false;
@@ -54,7 +53,6 @@ VideoFrame make_frame() {
 void clear_screen() { machine.video.fill(kBlankCell); }
 
 void note_output() {
-  machine.output_since_present = true;
   if (machine.backend == nullptr) return;
   uint64_t now = machine.backend->now_us();
   if (now - machine.last_present_us >= kOutputPresentIntervalUs) present();
@@ -225,7 +223,6 @@ void present() {
   Backend& b = require_backend();
   b.present(make_frame());
   machine.last_present_us = b.now_us();
-  machine.output_since_present = false;
 }
 
 void frame_step() {

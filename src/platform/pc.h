@@ -88,8 +88,10 @@ void dos_ignore_break();
 using CriticalErrorHandler = uint8_t (*)(uint16_t device_word, uint16_t error_code);
 CriticalErrorHandler dos_get_critical_vector();
 void dos_set_critical_vector(CriticalErrorHandler handler);
-// Host I/O errors are answered through the installed handler's policy; the
-// default handler, like DOS's own, answers Fail (3).
+// The vector is only kept, so the program can install its handler and put the
+// previous one back: host I/O errors never call it, the failing call simply
+// fails (what an Ignore answer leads to). The default handler, like DOS's own,
+// answers Fail (3).
 uint8_t dos_default_critical_handler(uint16_t device_word, uint16_t error_code);
 
 }  // namespace pc

@@ -49,6 +49,20 @@ TEST_F(PcTest, BiosScrollUpAndBlankWholeArea) {
   EXPECT_EQ(testsupport::cell_at(0, 3), 0x0720);  // outside the rectangle
 }
 
+TEST_F(PcTest, LongOutputIsPresentedAboutThirtyTimesASecondNotPerCell) {
+  const int before = backend.presents();
+  for (uint32_t i = 0; i < 4000; ++i) pc::poke_cell(pc::kColorSegment, (i % 2000) * 2, 0x0741);
+  EXPECT_EQ(backend.presents(), before) << "no time passed: nothing to show yet";
+  for (uint32_t ms = 0; ms < 1000; ++ms) {
+    pc::poke_cell(pc::kColorSegment, (ms % 2000) * 2, 0x0742);
+    backend.sleep_us(1000);
+  }
+  const int in_one_second = backend.presents() - before;
+  EXPECT_GE(in_one_second, 25);
+  EXPECT_LE(in_one_second, 31);
+  EXPECT_EQ(backend.last_frame().cells[0], 0x0742);
+}
+
 TEST_F(PcTest, WaitingForKeyPresentsAndFailsClearlyWhenScriptEnds) {
   backend.push_key('a');
   pc::poke_cell(pc::kColorSegment, 0, 0x0758);
