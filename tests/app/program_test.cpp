@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/critical_error.h"
 #include "config/config_record.h"
 #include "crypt/options_state.h"
 #include "files/file_state.h"
 #include "platform/fixed_text.h"
+#include "screen/video.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -119,6 +121,44 @@ TEST_F(ProgramTest, TitleScreenShowsItsTextsAndShutdownRestoresTheScreen) {
   EXPECT_EQ(cursor.row, 7);
   EXPECT_EQ(cursor.column, 9);
   EXPECT_EQ(cursor.start & 0x20, 0) << "cursor visible at the end";
+}
+
+TEST_F(ProgramTest, BackdropAndTitleColoursAndTheCriticalHandlerOfTheRun) {
+  using testsupport::attr_at;
+  using testsupport::cell_at;
+  backend.record_frames(true);
+  pc::CriticalErrorHandler handler_during_run = nullptr;
+  uint16_t corner = 0;
+  uint8_t tagline = 0, prompt = 0, logo = 0;
+  backend.on_keys_exhausted([&] {
+    handler_during_run = pc::dos_get_critical_vector();
+    corner = cell_at(0, 0);
+    logo = attr_at(1, static_cast<int>(row_text(1).find('\xDB')));
+    tagline = attr_at(17, 6);
+    prompt = attr_at(23, 4);
+    push_title_and_quit();
+    backend.on_keys_exhausted(nullptr);
+    return true;
+  });
+  ASSERT_EQ(run({}), 0);
+
+  const ConfigRecord& c = live_config;
+  EXPECT_EQ(handler_during_run, &critical_error_handler);
+  EXPECT_EQ(critical_error_handler(0x8000, 2), 0) << "every critical error is answered Ignore";
+  EXPECT_EQ(pc::dos_get_critical_vector(), &pc::dos_default_critical_handler) << "given back at shutdown";
+
+  // The first frame: the box at the bottom left over the backdrop.
+  ASSERT_FALSE(backend.frames().empty());
+  const auto& first = backend.frames().front().cells;
+  EXPECT_EQ(first[10 * 80 + 40], make_cell(make_attribute(c.main_bg, c.main_text), ' '));
+  EXPECT_EQ(first[0], make_cell(make_attribute(c.main_bg, c.border_text), ' '));
+  EXPECT_EQ(first[22 * 80 + 0], make_cell(make_attribute(c.alternate_bg, c.border_text), 201));
+  EXPECT_EQ(first[23 * 80 + 1], make_cell(make_attribute(c.alternate_bg, c.main_text), ' '));
+
+  EXPECT_EQ(corner, make_cell(make_attribute(c.alternate_bg, c.border_text), 201));
+  EXPECT_EQ(logo, make_attribute(c.alternate_bg, c.main_text));
+  EXPECT_EQ(tagline, make_attribute(c.alternate_bg, c.secondary_text));
+  EXPECT_EQ(prompt, make_attribute(c.alternate_bg, c.main_text));
 }
 
 TEST_F(ProgramTest, RunTextsFollowTheCurrentDirectoryAndDefaults) {

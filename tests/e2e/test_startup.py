@@ -43,6 +43,11 @@ class TitleScreen(E2ETestCase):
         self.assertIn("BEFORE-START", screen, "the normal screen is back")
         self.assertFalse(self.tmux.alternate_screen())
         self.assertTrue(self.tmux.cursor_visible())
+        # The cursor stood where it was: the shell's next output follows the command line at once.
+        lines = self.tmux.lines()
+        exit_row = lines.index("[exit 0]")
+        self.assertGreater(exit_row, self.before_cursor[0])
+        self.assertTrue(lines[exit_row - 1].endswith('echo "[exit $?]"'), lines[:exit_row + 1])
         # The terminal is in its normal mode again: echo, canonical input, signals.
         self.tmux.shell("echo STTY=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\\n' ' ')=END")
         line_pattern = re.compile(r"^STTY=(.*)=END$", re.M)
@@ -56,7 +61,7 @@ class TitleScreen(E2ETestCase):
         self.tmux.signal_program(signal.SIGQUIT)
         time.sleep(0.3)
         self.assertIn(PRESS_ANY_KEY, self.tmux.screen())
-        self.tmux.keys("Enter")
+        self.tmux.keys("C-c")  # in raw mode only a key: it ends the title screen, not the program
         self.tmux.wait_for(MENU_TITLES)
         self.tmux.keys("q", "e")
         self.assertEqual(self.tmux.wait_exit(), 0)
