@@ -4,7 +4,8 @@
 #   bench/run.sh --kernels=avx2 --benchmark_filter='copy|m2'
 set -e
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=${CLKBX_BENCH_BUILD:-$src/../build-bench}
+build=${CLKBX_BENCH_BUILD:-$src/build-bench}
+CLKBX_BENCH=1 "$src/tools/ensure-deps.sh"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLKBX_BENCH=ON -DCLKBX_TESTS=OFF \
   -DCLKBX_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_cipher -j2
