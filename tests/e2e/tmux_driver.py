@@ -20,6 +20,7 @@ class Tmux:
     def __init__(self, program, width=80, height=25, term="tmux-256color", workdir=None):
         self.program = os.path.abspath(program)
         self.socket = "clkbx-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 1000000)
+        self.own_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="clkbx-e2e-")
         self.sanitizer_logs = tempfile.mkdtemp(prefix="clkbx-e2e-san-")
         env = {
@@ -52,6 +53,8 @@ class Tmux:
     def close(self):
         self._tmux("kill-server", check=False)
         shutil.rmtree(self.sanitizer_logs, ignore_errors=True)
+        if self.own_workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
 
     # ---- input ----
     def shell(self, command):
