@@ -3,6 +3,8 @@
 // characters 0xB0-0xEE, of 1 and 40 characters), random contents and every
 // block length up to a few hundred bytes plus the full-block sizes.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -131,6 +133,38 @@ class PlacedBlock {
   std::size_t size_;
 };
 
+// Pages with an unmapped page on each side, so a block placed against either
+// edge faults on any access just outside it, also by the masked vector loads
+// the address sanitizer does not see.
+class GuardedPages {
+ public:
+  explicit GuardedPages(std::size_t usable) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    usable_ = (usable + page - 1) / page * page;
+    size_ = usable_ + 2 * page;
+    void* mapped = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    base_ = static_cast<uint8_t*>(mapped);
+    first_ = base_ + page;
+    if (mprotect(first_, usable_, PROT_READ | PROT_WRITE) != 0) first_ = nullptr;
+  }
+  ~GuardedPages() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  GuardedPages(const GuardedPages&) = delete;
+  GuardedPages& operator=(const GuardedPages&) = delete;
+
+  // Null when the pages could not be set up.
+  uint8_t* first() const { return first_; }
+  uint8_t* end() const { return first_ + usable_; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  uint8_t* first_ = nullptr;
+  std::size_t usable_ = 0;
+  std::size_t size_ = 0;
+};
+
 Bytes cipher_block_of(Bytes block, const KeyText& key, int method, char mode) {
   cipher_block(block.data(), static_cast<int16_t>(block.size()), key.data(), static_cast<CipherMethod>(method), mode);
   return block;
@@ -250,6 +284,44 @@ TEST_P(CipherBlockKernels, EveryPlacementInMemoryGivesTheSameBytes) {
           ASSERT_EQ(first_difference(block.content(), literal_of(input, key, method, mode)), "")
               << "offset " << misalignment << ", n = " << n << ", " << describe(key) << ", method " << method
               << ", mode " << mode;
+        }
+      }
+    }
+  }
+}
+
+TEST_P(CipherBlockKernels, BlocksBesideUnmappedPagesTouchNothingOutside) {
+  // A block that starts right after an unmapped page, and one that ends right
+  // before one (which puts its start at every offset from a 64-byte boundary
+  // in turn), for every segment length.
+  const GuardedPages pages(kCipherBlockBytes);
+  ASSERT_NE(pages.first(), nullptr);
+  std::mt19937 rng(7106);
+  std::vector<KeyText> keys;
+  std::vector<bool> segment_seen(18, false);
+  std::uniform_int_distribution<std::size_t> key_length(1, 40);
+  while (keys.size() < 16) {
+    KeyText key = random_key(rng, key_length(rng));
+    const auto segment = static_cast<std::size_t>(literal_cipher::segment_length(key.data()));
+    if (segment_seen[segment]) continue;
+    segment_seen[segment] = true;
+    keys.push_back(std::move(key));
+  }
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (std::size_t n : {16383u, 16384u}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
+    const Bytes input = random_bytes(rng, n);
+    const KeyText& key = keys[n % keys.size()];
+    for (int method = 1; method <= 5; ++method) {
+      for (char mode : {'E', 'D'}) {
+        const Bytes expected = literal_of(input, key, method, mode);
+        for (uint8_t* block : {pages.first(), pages.end() - n}) {
+          std::copy(input.begin(), input.end(), block);
+          cipher_block(block, static_cast<int16_t>(n), key.data(), static_cast<CipherMethod>(method), mode);
+          ASSERT_EQ(first_difference(Bytes(block, block + n), expected), "")
+              << (block == pages.first() ? "at the start" : "at the end") << ", n = " << n << ", " << describe(key)
+              << ", method " << method << ", mode " << mode;
         }
       }
     }
