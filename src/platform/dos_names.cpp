@@ -124,14 +124,15 @@ std::string make_alias(std::string_view host_name, unsigned number) {
   const std::string_view base = rest.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
 
-  const std::string suffix = "~" + std::to_string(number);
+  std::string suffix = std::to_string(number);
+  suffix.insert(suffix.begin(), '~');
   const std::size_t keep = suffix.size() < 8 ? std::min<std::size_t>(6, 8 - suffix.size()) : 0;
   std::string alias;
   for (const char c : base) {
     if (alias.size() == keep) break;
     if (is_name_char(c)) alias += upper_ascii(c);
   }
-  if (alias.empty() && keep > 0) alias = "_";  // nothing usable, e.g. a name of non-ASCII letters
+  if (alias.empty() && keep > 0) alias.push_back('_');  // nothing usable, e.g. a name of non-ASCII letters
   alias += suffix;
 
   std::string extension;
@@ -139,7 +140,10 @@ std::string make_alias(std::string_view host_name, unsigned number) {
     if (extension.size() == 3) break;
     if (is_name_char(c)) extension += upper_ascii(c);
   }
-  if (!extension.empty()) alias += "." + extension;
+  if (!extension.empty()) {
+    alias.push_back('.');
+    alias += extension;
+  }
   return alias;
 }
 

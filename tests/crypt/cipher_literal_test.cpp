@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,10 @@ KeyText make_key(std::string_view text) {
 }
 
 std::string describe(const KeyText& key) {
-  std::string text = "key of " + std::to_string(key.size() - 1) + " bytes:";
-  for (std::size_t i = 0; i + 1 < key.size(); ++i) text += " " + std::to_string(static_cast<uint8_t>(key[i]));
-  return text;
+  std::ostringstream text;
+  text << "key of " << key.size() - 1 << " bytes:";
+  for (std::size_t i = 0; i + 1 < key.size(); ++i) text << ' ' << static_cast<unsigned>(static_cast<uint8_t>(key[i]));
+  return text.str();
 }
 
 // The characters the key fields admit: 0x20-0x7E and 0xB0-0xEE.
