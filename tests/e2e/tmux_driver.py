@@ -67,10 +67,14 @@ class Tmux:
         self.shell(quoted + "; echo \"[exit $?]\"")
 
     def keys(self, *names):
-        """Sends tmux key names (Enter, Escape, F1, Up, C-c, ...), one at a time."""
+        """Sends tmux key names (Enter, Escape, F1, Up, C-c, ...), one at a time.
+
+        Keys are spaced wider than the program's 50 ms wait for a lone Esc, as a
+        person types them; Esc closely followed by a letter reads as Alt+letter.
+        """
         for name in names:
             self._tmux("send-keys", "-t", "main", name)
-            time.sleep(0.03)
+            time.sleep(0.08)
 
     def type(self, text):
         self._tmux("send-keys", "-t", "main", "-l", text)
