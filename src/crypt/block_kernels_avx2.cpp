@@ -1,15 +1,19 @@
 // The inner loops on 32-byte vectors (AVX2). A byte shuffle only moves bytes
 // within 16-byte halves, so a segment reversal that crosses the middle takes a
-// second shuffle of the vector with its halves swapped.
+// second shuffle of the vector with its halves swapped. The swap is done in a
+// register from the vector already loaded: loading the block a second time,
+// half by half, costs more.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #include "crypt/block_kernels.h"
 
 #define CLKBX_AVX2 __attribute__((target("avx2")))
+#define CLKBX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace cipher_detail {
 namespace {
@@ -46,12 +50,6 @@ constexpr ShuffleTables kTables = [] {
 
 CLKBX_AVX2 inline __m256i load(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
-CLKBX_AVX2 inline __m256i load_halves_swapped(const uint8_t* at) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kHalf));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(high), low, 1);
-}
-
 CLKBX_AVX2 inline void store(uint8_t* at, __m256i bytes) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
 }
@@ -71,41 +69,43 @@ CLKBX_AVX2 void xor_short_period_pad_avx2(uint8_t* block, const uint8_t* pad, st
   xor_pad_avx2(block, pad, n);
 }
 
-struct Group {
-  __m256i bytes;
-  __m256i swapped;
-};
-
-CLKBX_AVX2 inline Group load_group(const uint8_t* at) { return {load(at), load_halves_swapped(at)}; }
+// One vector of whole segments reversed: the bytes found in their own half,
+// and those found in the other half, taken from the vector with its halves
+// swapped in a register.
+template <bool kWithPad>
+CLKBX_AVX2_INLINE __m256i reverse_vector(__m256i bytes, __m256i same, __m256i other, __m256i pad_mask,
+                                         const uint8_t* pad) {
+  const __m256i swapped = _mm256_permute4x64_epi64(bytes, 0x4E);
+  __m256i result = _mm256_or_si256(_mm256_shuffle_epi8(bytes, same), _mm256_shuffle_epi8(swapped, other));
+  if constexpr (kWithPad) result = _mm256_xor_si256(result, _mm256_and_si256(load(pad), pad_mask));
+  return result;
+}
 
 template <bool kWithPad>
 CLKBX_AVX2 std::size_t reverse_groups(uint8_t* block, std::size_t n, std::size_t whole, std::size_t length,
                                       const uint8_t* pad) {
   const std::size_t group = kWidth / length * length;
   // A group is done with vectors while all 32 bytes it loads lie in the block.
-  const auto vector_fits = [&](std::size_t at) { return at + group <= whole && at + kWidth <= n; };
-  std::size_t at = 0;
-  if (!vector_fits(at)) return at;
+  if (group > whole || kWidth > n) return 0;
+  const std::size_t last = std::min(whole - group, n - kWidth);
   const __m256i same = load(kTables.same_half[length].data());
   const __m256i other = load(kTables.other_half[length].data());
   const __m256i pad_mask = load(kTables.pad_mask[length].data());
   // Each store also writes the first bytes of the next group back unchanged.
   // The next group is loaded before that store: the values are the same, and
   // the load does not wait for a store it only partly overlaps.
-  Group current = load_group(block);
-  for (;;) {
-    const std::size_t next_at = at + group;
-    const bool more = vector_fits(next_at);
-    Group next = current;
-    if (more) next = load_group(block + next_at);
-    __m256i result = _mm256_or_si256(_mm256_shuffle_epi8(current.bytes, same),
-                                     _mm256_shuffle_epi8(current.swapped, other));
-    if constexpr (kWithPad) result = _mm256_xor_si256(result, _mm256_and_si256(load(pad + at), pad_mask));
-    store(block + at, result);
-    at = next_at;
-    if (!more) return at;
+  std::size_t at = 0;
+  __m256i current = load(block);
+  // Inside the loop the pad needs no mask: what it puts in the bytes past
+  // the group is overwritten by the next store.
+  const __m256i whole_pad = _mm256_set1_epi8(-1);
+  for (; at + group <= last; at += group) {
+    const __m256i next = load(block + at + group);
+    store(block + at, reverse_vector<kWithPad>(current, same, other, whole_pad, pad + at));
     current = next;
   }
+  store(block + at, reverse_vector<kWithPad>(current, same, other, pad_mask, pad + at));
+  return at + group;
 }
 
 CLKBX_AVX2 void reverse_whole_segments_avx2(uint8_t* block, std::size_t n, int segment, const uint8_t* pad) {
