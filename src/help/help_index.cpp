@@ -15,7 +15,7 @@ HelpIndex manual_index{};
 namespace {
 
 // The directory of the running program in DOS form, or "" when unknown.
-void program_directory(char (&directory)[100]) {
+void find_program_directory(char (&directory)[100]) {
   directory[0] = '\0';
   char host[4096];
   ssize_t length = ::readlink("/proc/self/exe", host, sizeof host - 1);
@@ -31,6 +31,18 @@ void program_directory(char (&directory)[100]) {
   append_text(directory, host[0] == '\0' ? "\\" : host);
   for (char* c = directory; *c != '\0'; ++c)
     if (*c == '/') *c = '\\';
+}
+
+// The executable does not move while it runs: look it up once.
+const char* program_directory() {
+  static const auto directory = [] {
+    struct Text {
+      char text[100];
+    } found{};
+    find_program_directory(found.text);
+    return found;
+  }();
+  return directory.text;
 }
 
 int load_index(HelpIndex& index, const char* file) {
@@ -62,8 +74,7 @@ void help_file_name(char (&name)[100], const char* index_file, const char* file)
   copy_field(name, live_config.help_path);
   path_join(name, file);
   if (live_config.help_path[0] != '\0' || dos::file_exists(index_file)) return;
-  char directory[100];
-  program_directory(directory);
+  const char* directory = program_directory();
   if (directory[0] == '\0') return;
   char beside_program[100];
   copy_text(beside_program, directory);
