@@ -52,7 +52,6 @@ void command_loop() {
   CommandId previous = 100;
   for (;;) {
     CommandId chosen = menu_run(main_menu, previous);
-    previous = chosen;
     if (chosen == kQuit) return;
     previous = run_command(chosen);
   }

@@ -1,6 +1,7 @@
 // The substitute PC: BIOS video, keyboard, clock and speaker state over a backend.
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <stdexcept>
@@ -41,7 +42,7 @@ Backend& require_backend() {
 
 VideoFrame make_frame() {
   VideoFrame frame;
-  for (int i = 0; i < kScreenCells; ++i) frame.cells[static_cast<size_t>(i)] = machine.video[static_cast<size_t>(i)];
+  std::copy_n(machine.video.begin(), kScreenCells, frame.cells.begin());
   frame.cursor_row = machine.cursor_row;
   frame.cursor_column = machine.cursor_column;
   frame.cursor_start = machine.cursor_start;
