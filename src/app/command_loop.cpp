@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "help/help_location.h"
+#include "state/help_location.h"
 #include "help/help_viewer.h"
 #include "screen/sound.h"
 #include "ui/menu_bar.h"

@@ -5,12 +5,13 @@
 
 #include "app/command_loop.h"
 #include "app/critical_error.h"
-#include "app/free_memory.h"
+#include "platform/free_memory.h"
 #include "app/title_screen.h"
 #include "config/config_file.h"
-#include "config/config_record.h"
-#include "crypt/options_state.h"
-#include "files/file_state.h"
+#include "state/config_record.h"
+#include "state/options_texts.h"
+#include "state/file_texts.h"
+#include "help/help_index.h"
 #include "help/help_viewer.h"
 #include "platform/dos_files.h"
 #include "platform/fixed_text.h"
@@ -82,6 +83,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out) {
   const uint8_t start_row = cursor_row();
   const uint8_t start_column = cursor_column();
   config_load();
+  reload_help_indexes();
   set_up_run_texts();
   ScreenCursor own_cursor{};
   video_init(own_cursor);

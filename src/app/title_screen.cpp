@@ -1,9 +1,10 @@
 #include "app/title_screen.h"
 
 #include "app/title_logo.h"
-#include "config/config_record.h"
-#include "help/help_location.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 #include "platform/pc.h"
+#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -41,13 +42,7 @@ void fill_title_window(TextWindow& title) {
 }  // namespace
 
 void title_screen() {
-  CursorState saved_cursor;
-  save_cursor(saved_cursor);
-  ScreenContext saved_context;
-  save_screen_context(saved_context);
-  HelpLocation saved_help;
-  save_help_location(&saved_help);
-  set_help_location({1});
+  const PopupGuard guard{1};
   show_cursor(0);
 
   for (int column = 0; column <= 40; ++column) show_box(22, column, [] {});
@@ -67,8 +62,4 @@ void title_screen() {
   read_key();
   win_close(title);
   win_destroy(title);
-
-  restore_screen_context(saved_context);
-  restore_cursor(saved_cursor);
-  restore_help_location(&saved_help);
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "help/help_index.h"
 #include "platform/dos_files.h"
 #include "screen/cursor.h"
 
@@ -52,7 +51,5 @@ int config_load() {
   } else {
     work_config = live_config;
   }
-  load_help_index();
-  load_manual_index();
   return taken ? 1 : 0;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Defaults and the start-up load of the configuration file.
-#include "config/config_record.h"
+#include "state/config_record.h"
 
 // Puts the defaults for the current display (color or monochrome) into live_config.
 void config_defaults();
 // Loads config_file_name: a valid file becomes live in both copies,
-// otherwise both copies hold live_config. Then reloads both help indexes.
+// otherwise both copies hold live_config. The caller reloads the help
+// indexes, which follow live_config.
 // Returns 1 when the file was taken, 0 when the defaults stay.
 int config_load();
 // Whether a configuration image passes the validity tests, given its length

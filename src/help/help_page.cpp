@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "config/config_record.h"
+#include "state/config_record.h"
 #include "help/help_index.h"
 #include "platform/dos_files.h"
 #include "platform/fixed_text.h"
@@ -18,6 +18,7 @@ constexpr uint8_t kToggleText = 30;        // main text <-> secondary text color
 constexpr uint8_t kToggleBackground = 31;  // alternate <-> secondary background
 constexpr uint8_t kCarriageReturn = 13;    // dropped, so lines may end in CR LF
 constexpr uint8_t kEndOfText = '#';
+constexpr uint32_t kPageByteLimit = 1u << 20;
 
 // Why a page cannot be shown: two lines, the installed help path, and for the
 // manual a closing remark.
@@ -29,7 +30,7 @@ struct Message {
 
 struct Book {
   const HelpIndex& index;
-  const char* index_file;
+  const BookHome& home;
   const char* text_file;
   Message not_in_index;
   Message cannot_open;
@@ -40,7 +41,7 @@ constexpr const char* kManualMayBeMissing =
 
 const Book kHelpBook{
     help_index,
-    kHelpIndexFile,
+    help_home,
     kHelpTextFile,
     {"\n\n\n\n   No help available for this help location.",
      "\n   Please ensure CLKBXHLP.TXT and CLKBXHLP.INX are in default directory.", nullptr},
@@ -50,7 +51,7 @@ const Book kHelpBook{
 
 const Book kManualBook{
     manual_index,
-    kManualIndexFile,
+    manual_home,
     kManualTextFile,
     {"\n\n\n\n   Error opening CLKBXMAN.TXT for this manual location!",
      "\n   CLKBXMAN.TXT and CLKBXMAN.INX must be in local directory!", kManualMayBeMissing},
@@ -72,13 +73,16 @@ void show_message(const Message& message, TextWindow& window) {
 
 // Puts the text from the file's position up to the first '#' into the
 // window. The file is read in chunks, each byte taken as it comes; the end
-// of the file (or a read error) ends the text as a '#' would.
+// of the file (or a read error) ends the text as a '#' would, and so does the
+// page bound: far beyond any real page (some 13,000 rows, which scroll through
+// the shown ones anyway), it keeps a huge file without '#' from stalling
+// every page.
 void show_text(int handle, TextWindow& window) {
   // Every page starts in the plain colors.
   bool secondary_text = false;
   bool secondary_bg = false;
   std::array<uint8_t, 512> chunk;
-  for (;;) {
+  for (uint32_t taken = 0; taken < kPageByteLimit; taken += static_cast<uint32_t>(chunk.size())) {
     const int32_t got = dos::read_file(handle, chunk.data(), static_cast<uint32_t>(chunk.size()));
     if (got <= 0) return;
     for (int32_t k = 0; k < got; ++k) {
@@ -111,9 +115,7 @@ void show_page(const Book& book, int16_t id, TextWindow& window) {
     show_message(book.not_in_index, window);
     return;
   }
-  char name[100];
-  help_file_name(name, book.index_file, book.text_file);
-  dos::File text = dos::File::open(name, dos::Access::read);
+  dos::File text = open_book_file(book.home, book.text_file);
   if (!text.is_open()) {
     show_message(book.cannot_open, window);
     return;

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "app/free_memory.h"
-#include "config/config_record.h"
-#include "help/help_location.h"
+#include "platform/free_memory.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 #include "help/help_page.h"
 #include "screen/cursor.h"
+#include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -42,32 +44,6 @@ const Viewer kManualViewer{
     {"\n\n\n       Sorry no on-line manual is available for this location.", nullptr},
 };
 
-// The viewer's full-screen window, closed and destroyed however the viewer
-// is left, so no dangling window stays active.
-class ViewerWindow {
- public:
-  explicit ViewerWindow(const Viewer& viewer) {
-    const uint16_t text_attr = make_attribute(live_config.alternate_bg, live_config.secondary_text);
-    const uint16_t frame_attr = make_attribute(live_config.alternate_bg, live_config.border_text);
-    created_ = win_create(window_, WINDOW_EXPLODE, 0, 0, 24, 79, text_attr, FRAME_DOUBLE, frame_attr) == 0;
-    if (created_) win_set_title(window_, TITLE_TOP_LEFT, viewer.title);
-  }
-  ~ViewerWindow() {
-    if (!created_) return;
-    win_close(window_);
-    win_destroy(window_);
-  }
-  ViewerWindow(const ViewerWindow&) = delete;
-  ViewerWindow& operator=(const ViewerWindow&) = delete;
-
-  bool created() const { return created_; }
-  TextWindow& get() { return window_; }
-
- private:
-  TextWindow window_;
-  bool created_ = false;
-};
-
 // Shows the underline cursor for the wait and hides it again.
 uint16_t wait_for_key() {
   cursor_normal();
@@ -80,15 +56,15 @@ uint16_t wait_for_key() {
 // The page after page p for the key, or -1 to leave the viewer.
 int next_page(uint16_t key, int p, int count) {
   switch (key) {
-    case KEY_ESC:
+    case keycode::esc:
       return -1;
-    case KEY_HOME:
+    case keycode::home:
       return 0;
-    case KEY_END:
+    case keycode::end:
       return count - 1;
-    case KEY_PGUP:
+    case keycode::pgup:
       return p == 0 ? count - 1 : p - 1;
-    case KEY_PGDN:
+    case keycode::pgdn:
       return p == count - 1 ? 0 : p + 1;
     default:
       return p + 1 < count ? p + 1 : -1;
@@ -129,24 +105,19 @@ void show_empty_list(const Viewer& viewer, const HelpLocation& locations, TextWi
 void run_viewer(const Viewer& viewer, const HelpLocation& list) {
   // The list may not change while it is shown; a copy keeps it steady.
   const HelpLocation locations = list;
-  CursorState saved_cursor;
-  save_cursor(saved_cursor);
-  ScreenContext context;
-  save_screen_context(context);
+  const PopupGuard guard;
   show_cursor(0);
-  {
-    ViewerWindow window(viewer);
-    if (window.created()) {
-      if (locations.count >= 1) {
-        show_pages(viewer, locations, window.get());
-      } else {
-        show_empty_list(viewer, locations, window.get());
-      }
+  ScopedWindow window;
+  if (window.create(WINDOW_EXPLODE, 0, 0, 24, 79, make_attribute(live_config.alternate_bg, live_config.secondary_text),
+                    FRAME_DOUBLE, make_attribute(live_config.alternate_bg, live_config.border_text))) {
+    win_set_title(window.get(), TITLE_TOP_LEFT, viewer.title);
+    if (locations.count >= 1) {
+      show_pages(viewer, locations, window.get());
+    } else {
+      show_empty_list(viewer, locations, window.get());
     }
-    show_cursor(0);
   }
-  restore_cursor(saved_cursor);
-  restore_screen_context(context);
+  show_cursor(0);
 }
 
 }  // namespace
@@ -155,9 +126,6 @@ void help_context() { run_viewer(kHelpViewer, help_location); }
 
 void manual_show() {
   // F1 inside the manual explains the manual itself.
-  HelpLocation saved;
-  save_help_location(&saved);
-  set_help_location({5});
+  const PopupGuard guard{5};
   run_viewer(kManualViewer, manual_locations);
-  restore_help_location(&saved);
 }

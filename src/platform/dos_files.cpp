@@ -261,3 +261,16 @@ File& File::operator=(File&& other) noexcept {
 }
 
 }  // namespace dos
+
+namespace dos {
+
+int open_host_file(const char* host_path) noexcept {
+  if (host_path == nullptr) return -1;
+  try {
+    return open_host(host_path, O_RDONLY);
+  } catch (...) {
+    return -1;
+  }
+}
+
+}  // namespace dos

@@ -93,3 +93,11 @@ class File {
 };
 
 }  // namespace dos
+
+namespace dos {
+
+// Opens a regular file by its host path, for files the platform itself
+// locates (those shipped beside the program); read-only, a handle or -1.
+int open_host_file(const char* host_path) noexcept;
+
+}  // namespace dos

@@ -3,26 +3,12 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace pc {
 namespace {
 
-constexpr uint16_t scan(unsigned code) { return static_cast<uint16_t>(code << 8); }
-
-constexpr uint16_t kHome = scan(0x47);
-constexpr uint16_t kUp = scan(0x48);
-constexpr uint16_t kPgUp = scan(0x49);
-constexpr uint16_t kLeft = scan(0x4B);
-constexpr uint16_t kRight = scan(0x4D);
-constexpr uint16_t kEnd = scan(0x4F);
-constexpr uint16_t kDown = scan(0x50);
-constexpr uint16_t kPgDn = scan(0x51);
-constexpr uint16_t kIns = scan(0x52);
-constexpr uint16_t kDel = scan(0x53);
-constexpr uint16_t kCtrlEnd = scan(0x75);
-constexpr uint16_t kCtrlHome = scan(0x77);
-// F1 to F10 have the consecutive scan codes 3Bh to 44h.
-constexpr uint16_t function_key(unsigned n) { return scan(0x3A + n); }
+using keycode::function_key;
 
 constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kBackspace = 0x08;
@@ -36,12 +22,12 @@ constexpr uint8_t kDel7F = 0x7F;
 // 23 and 24 are F11 and F12, which the PC program does not use.
 constexpr uint16_t tilde_key(unsigned n) {
   switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
+    case 1: case 7: return keycode::home;
+    case 2: return keycode::ins;
+    case 3: return keycode::del;
+    case 4: case 8: return keycode::end;
+    case 5: return keycode::pgup;
+    case 6: return keycode::pgdn;
     case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
     case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
     default: return 0;
@@ -51,12 +37,12 @@ constexpr uint16_t tilde_key(unsigned n) {
 // Keys named by the final letter of "CSI ... x" or "SS3 x".
 constexpr uint16_t letter_key(uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
+    case 'A': return keycode::up;
+    case 'B': return keycode::down;
+    case 'C': return keycode::right;
+    case 'D': return keycode::left;
+    case 'H': return keycode::home;
+    case 'F': return keycode::end;
     case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1u);
     default: return 0;
   }
@@ -66,8 +52,8 @@ constexpr uint16_t letter_key(uint8_t final_byte) {
 // keys only Ctrl+Home and Ctrl+End have codes the program reacts to.
 constexpr uint16_t with_modifier(uint16_t key, unsigned modifier) {
   if (modifier == 1) return key;
-  if (modifier == 5 && key == kHome) return kCtrlHome;
-  if (modifier == 5 && key == kEnd) return kCtrlEnd;
+  if (modifier == 5 && key == keycode::home) return keycode::ctrl_home;
+  if (modifier == 5 && key == keycode::end) return keycode::ctrl_end;
   return 0;
 }
 

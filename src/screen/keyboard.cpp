@@ -35,7 +35,7 @@ int key_waiting() { return pc::bios_keyboard_ready() ? 1 : 0; }
 uint16_t read_key() {
   for (;;) {
     uint16_t code = bios_read_key();
-    if (code != KEY_F1 || help_open != 0) return code;
+    if (code != keycode::f1 || help_open != 0) return code;
     HelpOpenGuard guard;
     if (context_help_handler != nullptr) context_help_handler();
   }

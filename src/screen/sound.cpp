@@ -1,6 +1,6 @@
 #include "screen/sound.h"
 
-#include "config/config_record.h"
+#include "state/config_record.h"
 #include "platform/pc.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "config/config_record.h"
+#include "state/config_record.h"
+#include "platform/video_frame.h"
+#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
@@ -12,17 +14,15 @@
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "ui/line_editor.h"
-#include "ui/scoped_window.h"
+#include "screen/scoped_window.h"
 
 namespace {
 
 constexpr uint16_t kAnswerYes = 'Y';
 constexpr uint16_t kAnswerNo = 'N';
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenColumns = 80;
 // Rows 0 to 24 hold at most 23 interior rows between the frame lines.
-constexpr int kMaxInteriorRows = kScreenRows - 2;
+constexpr int kMaxInteriorRows = pc::kScreenRows - 2;
 // Beyond this the count is absurd anyway; stopping here keeps the sum in range.
 constexpr long kCountCeiling = 100000;
 
@@ -57,9 +57,9 @@ BoxLayout layout_box(char kind, int16_t top_row, BoxText box_text, uint16_t answ
   // A box without lines still gets one interior row for its answer.
   const int height = std::max(box.lines + extra_rows, 1);
 
-  int top = top_row < 0 || top_row > 22 ? (kScreenRows - height) / 2 - 1 : top_row;
+  int top = top_row < 0 || top_row > 22 ? (pc::kScreenRows - height) / 2 - 1 : top_row;
   box.top = std::max(top, 0);
-  box.bottom = std::min(box.top + height + 1, kScreenRows - 1);
+  box.bottom = std::min(box.top + height + 1, pc::kScreenRows - 1);
 
   std::size_t last_extra = 0;
   if (kind == 'Y') last_extra = 9;
@@ -75,11 +75,11 @@ BoxLayout layout_box(char kind, int16_t top_row, BoxText box_text, uint16_t answ
   const bool answer_keys = kind != 'A' && kind != 'Y' && kind != 'C' && kind != 'S';
   if (kind == 'A') width = std::max<std::size_t>(width, 32);
   if (answer_keys && box.lines > 0 && last_length == width) ++width;
-  width = std::min<std::size_t>(width + 3, kScreenColumns);
+  width = std::min<std::size_t>(width + 3, pc::kScreenColumns);
 
   const int w = static_cast<int>(width);
-  box.left = std::max((kScreenColumns - w) / 2 - 1, 0);
-  box.right = std::min(box.left + w, kScreenColumns - 1);
+  box.left = std::max((pc::kScreenColumns - w) / 2 - 1, 0);
+  box.right = std::min(box.left + w, pc::kScreenColumns - 1);
   return box;
 }
 
@@ -97,25 +97,14 @@ uint16_t edit_answer(std::span<char> answer, const char* allowed, uint16_t width
   std::size_t length = answer.empty() ? 0 : ::strnlen(answer.data(), room - 1);
   if (length > 0) std::memcpy(working, answer.data(), length);
   working[length] = '\0';
-  return edit_field(std::span<char>(working, room), allowed, width, 1, KEY_ENTER, KEY_ENTER, KEY_ENTER);
+  return edit_field(std::span<char>(working, room), allowed, width, 1, keycode::enter, keycode::enter, keycode::enter);
 }
 
 }  // namespace
 
 uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLocation* help_list, int16_t color_set,
                  std::span<char> answer, uint16_t answer_len) {
-  ScreenContext saved_context;
-  save_screen_context(saved_context);
-  CursorState saved_cursor{};
-  save_cursor(saved_cursor);
-  HelpLocation saved_help{};
-  save_help_location(&saved_help);
-
-  help_location = HelpLocation{};
-  if (help_list != nullptr) {
-    help_location.count = std::min<uint16_t>(help_list->count, 10);
-    std::copy_n(help_list->ids, help_location.count, help_location.ids);
-  }
+  const PopupGuard guard(help_list != nullptr ? *help_list : HelpLocation{});
   cursor_enable(0);
 
   const BoxLayout layout = layout_box(box_kind, top_row, box_text, answer_len);
@@ -123,7 +112,7 @@ uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLoc
   const uint16_t text_attr = make_attribute(background, live_config.main_text);
   const uint16_t frame_attr = make_attribute(background, live_config.border_text);
 
-  uint16_t result = KEY_ESC;
+  uint16_t result = keycode::esc;
   ScopedWindow box;
   // Without its window the box cannot ask; it answers as if left with Esc,
   // the answer every caller takes as "do nothing".
@@ -156,13 +145,13 @@ uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLoc
         win_open(box.get());
         for (;;) {
           result = read_key_upper();
-          if (result == kAnswerYes || result == kAnswerNo || result == KEY_ESC) break;
+          if (result == kAnswerYes || result == kAnswerNo || result == keycode::esc) break;
           beep_error();
         }
         break;
       case 'C':
         win_open(box.get());
-        if (edit_answer(answer, choices, 1, working) == KEY_ESC) break;
+        if (edit_answer(answer, choices, 1, working) == keycode::esc) break;
         result = static_cast<uint8_t>(working[0]);
         if (!answer.empty()) {
           // A non-empty answer means the buffer had room for it and its NUL.
@@ -172,7 +161,7 @@ uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLoc
         break;
       case 'S':
         win_open(box.get());
-        if (edit_answer(answer, choices, answer_len, working) == KEY_ESC) break;
+        if (edit_answer(answer, choices, answer_len, working) == keycode::esc) break;
         if (!answer.empty()) std::memcpy(answer.data(), working, std::strlen(working) + 1);
         result = 0;
         break;
@@ -180,16 +169,12 @@ uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLoc
         win_open(box.get());
         for (;;) {
           result = read_key_upper();
-          if (result == KEY_ESC || *choices == '\0' || (result < 256 && contains(choices, result))) break;
+          if (result == keycode::esc || *choices == '\0' || (result < 256 && contains(choices, result))) break;
           beep_error();
         }
         break;
     }
     box.release();
   }
-
-  restore_screen_context(saved_context);
-  restore_cursor(saved_cursor);
-  restore_help_location(&saved_help);
   return result;
 }

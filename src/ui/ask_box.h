@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "help/help_location.h"
+#include "state/help_location.h"
 
 // A box's description, an array of texts:
 //   [0] the title;

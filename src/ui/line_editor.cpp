@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/file_state.h"
+#include "state/file_texts.h"
+#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
@@ -55,47 +56,47 @@ void type_character(Field& field, uint16_t key, const char* allowed) {
 
 void apply_key(Field& field, uint16_t key, bool exit_key, const char* allowed) {
   switch (key) {
-    case KEY_LEFT:
+    case keycode::left:
       if (field.pos > 0) --field.pos;
       break;
-    case KEY_RIGHT:
+    case keycode::right:
       if (field.pos < field.length) ++field.pos;
       break;
-    case KEY_HOME:
+    case keycode::home:
       field.pos = 0;
       break;
-    case KEY_END:
+    case keycode::end:
       field.pos = field.length;
       break;
-    case KEY_INS:
+    case keycode::ins:
       field.insert = !field.insert;
       if (field.insert)
         cursor_block();
       else
         cursor_normal();
       break;
-    case KEY_DEL:
+    case keycode::del:
       if (field.pos < field.length) {
         std::memmove(field.text + field.pos, field.text + field.pos + 1, field.length - field.pos - 1);
         --field.length;
       }
       break;
-    case KEY_BACKSPACE:
+    case keycode::backspace:
       if (field.pos > 0) {
         std::memmove(field.text + field.pos - 1, field.text + field.pos, field.length - field.pos);
         --field.pos;
         --field.length;
       }
       break;
-    case KEY_CTRL_HOME:
+    case keycode::ctrl_home:
       field.length = 0;
       field.pos = 0;
       break;
-    case KEY_CTRL_END:
+    case keycode::ctrl_end:
       if (field.pos < field.length) field.length = field.pos + 1;
       break;
-    case KEY_ENTER:
-    case KEY_ESC:
+    case keycode::enter:
+    case keycode::esc:
       break;
     default:
       // An exit key ends the edit without being typed.
@@ -120,10 +121,7 @@ void draw_field(TextWindow* window, int row, int column, const char* text, std::
 
 uint16_t edit_field(std::span<char> text, const char* allowed, uint16_t width, uint16_t start, uint16_t exit1,
                     uint16_t exit2, uint16_t exit3) {
-  CursorState saved_cursor{};
-  save_cursor(saved_cursor);
-  ScreenContext saved_context;
-  save_screen_context(saved_context);
+  const PopupGuard guard;
   cursor_normal();
   show_cursor(0);
 
@@ -154,11 +152,11 @@ uint16_t edit_field(std::span<char> text, const char* allowed, uint16_t width, u
     key = read_key();
     const bool exit_key = key == exit1 || key == exit2 || key == exit3;
     apply_key(field, key, exit_key, allowed);
-    if (key == KEY_ENTER || key == KEY_ESC || exit_key) break;
+    if (key == keycode::enter || key == keycode::esc || exit_key) break;
   }
 
   show_cursor(0);
-  if (key == KEY_ESC) {
+  if (key == keycode::esc) {
     cancel_flag = 1;
     draw_field(window, row, column, initial.text, initial.length, field.width, ' ');
   } else {
@@ -166,7 +164,5 @@ uint16_t edit_field(std::span<char> text, const char* allowed, uint16_t width, u
     draw_field(window, row, column, field.text, field.length, field.width, ' ');
   }
 
-  restore_screen_context(saved_context);
-  restore_cursor(saved_cursor);
   return key;
 }

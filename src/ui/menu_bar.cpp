@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
-#include "config/config_record.h"
-#include "help/help_location.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
+#include "platform/video_frame.h"
+#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
-#include "ui/scoped_window.h"
+#include "screen/scoped_window.h"
 
 MenuBar main_menu{};
 
@@ -80,7 +82,6 @@ constexpr MenuBar kMainMenu{
 constexpr uint16_t kMenuBarHelp = 20;
 constexpr uint16_t kMenusHelp = 21;
 
-constexpr int kScreenColumns = 80;
 constexpr int kBarTitleColumn = 4;
 constexpr int kStripTop = 22;
 constexpr int kStripBottom = 24;
@@ -96,8 +97,8 @@ class MenuScreen {
         frame_(make_attribute(live_config.alternate_bg, live_config.border_text)),
         // The record has room for 8 menus; a bar wider than the screen is cut.
         menus_(std::clamp<int>(bar.item_count[0], 1, MENU_ROWS - 1)),
-        bar_width_(std::min(10 * menus_ + 3, kScreenColumns)),
-        bar_left_((kScreenColumns - bar_width_) / 2) {}
+        bar_width_(std::min(10 * menus_ + 3, pc::kScreenColumns)),
+        bar_left_((pc::kScreenColumns - bar_width_) / 2) {}
 
   int menus() const { return menus_; }
   int items(int menu) const { return std::clamp<int>(bar_.item_count[menu + 1], 0, MENU_COLUMNS); }
@@ -129,7 +130,7 @@ class MenuScreen {
     if (count == 0) return false;
     const int x = k * (bar_.label_width[0] + 1);
     const int left = x + bar_left_ + 3;
-    const int right = std::min(bar_.label_width[k + 1] + x + bar_left_ + 6, kScreenColumns - 1);
+    const int right = std::min(bar_.label_width[k + 1] + x + bar_left_ + 6, pc::kScreenColumns - 1);
     if (!pulldown_.create(WINDOW_PLAIN, 2, left, count + 3, right, normal_, FRAME_PULLDOWN, frame_)) return false;
     win_open(pulldown_.get());
     return true;
@@ -151,7 +152,7 @@ class MenuScreen {
   void close_pulldown() { pulldown_.release(); }
 
   void open_strip() {
-    if (!strip_.create(WINDOW_PLAIN, kStripTop, 0, kStripBottom, kScreenColumns - 1, normal_, FRAME_DOUBLE, frame_))
+    if (!strip_.create(WINDOW_PLAIN, kStripTop, 0, kStripBottom, pc::kScreenColumns - 1, normal_, FRAME_DOUBLE, frame_))
       return;
     win_set_title(strip_.get(), TITLE_TOP_CENTER, kStripTitle);
     win_open(strip_.get());
@@ -203,11 +204,7 @@ class MenuScreen {
 void menu_build() { main_menu = kMainMenu; }
 
 CommandId menu_run(const MenuBar& bar, CommandId start_id) {
-  CursorState saved_cursor{};
-  save_cursor(saved_cursor);
-  HelpLocation saved_help{};
-  save_help_location(&saved_help);
-  set_help_location({kMenuBarHelp, kMenusHelp});
+  const PopupGuard guard{kMenuBarHelp, kMenusHelp};
   show_cursor(0);
 
   MenuScreen screen(bar);
@@ -246,40 +243,40 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
   while (!done) {
     uint16_t key = read_key_upper();
     const bool pulled_down = cur_item >= 0;
-    if (key == KEY_ESC && !pulled_down) key = static_cast<uint8_t>(bar.escape_key);
+    if (key == keycode::esc && !pulled_down) key = static_cast<uint8_t>(bar.escape_key);
 
     if (!pulled_down) {
       const int m = screen.find_hot_key(-1, key);
       if (m >= 0) {
         cur_menu = m;
-        key = KEY_DOWN;
+        key = keycode::down;
       }
     } else {
       const int i = screen.find_hot_key(cur_menu, key);
       if (i >= 0) {
         cur_item = i;
-        key = KEY_ENTER;
+        key = keycode::enter;
       }
     }
-    if (key == ' ') key = pulled_down ? KEY_DOWN : KEY_RIGHT;
+    if (key == ' ') key = pulled_down ? keycode::down : keycode::right;
 
     const int menus = screen.menus();
     if (!pulled_down) {
       switch (key) {
-        case KEY_ENTER:
-        case KEY_DOWN:
+        case keycode::enter:
+        case keycode::down:
           open_first_item();
           break;
-        case KEY_RIGHT:
+        case keycode::right:
           cur_menu = (cur_menu + 1) % menus;
           break;
-        case KEY_LEFT:
+        case keycode::left:
           cur_menu = (cur_menu + menus - 1) % menus;
           break;
-        case KEY_HOME:
+        case keycode::home:
           cur_menu = 0;
           break;
-        case KEY_ESC:
+        case keycode::esc:
           // Reached only when the bar's escape key is Esc itself.
           result = 0;
           done = true;
@@ -291,33 +288,33 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
     } else {
       const int count = screen.items(cur_menu);
       switch (key) {
-        case KEY_ENTER:
+        case keycode::enter:
           result = static_cast<CommandId>(100 * (cur_menu + 1) + cur_item + 1);
           done = true;
           screen.close_pulldown();
           cur_item = -1;
           break;
-        case KEY_DOWN:
+        case keycode::down:
           cur_item = (cur_item + 1) % count;
           screen.draw_items(cur_menu, cur_item);
           break;
-        case KEY_UP:
+        case keycode::up:
           cur_item = (cur_item + count - 1) % count;
           screen.draw_items(cur_menu, cur_item);
           break;
-        case KEY_RIGHT:
-        case KEY_LEFT:
-          cur_menu = key == KEY_RIGHT ? (cur_menu + 1) % menus : (cur_menu + menus - 1) % menus;
+        case keycode::right:
+        case keycode::left:
+          cur_menu = key == keycode::right ? (cur_menu + 1) % menus : (cur_menu + menus - 1) % menus;
           cur_item = -1;
           screen.close_pulldown();
           open_first_item();
           break;
-        case KEY_HOME:
+        case keycode::home:
           screen.close_pulldown();
           cur_item = -1;
           cur_menu = 0;
           break;
-        case KEY_ESC:
+        case keycode::esc:
           screen.close_pulldown();
           cur_item = -1;
           break;
@@ -332,7 +329,5 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
   }
 
   screen.close_all();
-  restore_cursor(saved_cursor);
-  restore_help_location(&saved_help);
   return result;
 }

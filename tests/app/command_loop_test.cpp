@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
-#include "help/help_location.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 #include "support/headless.h"
 #include "ui/menu_bar.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/critical_error.h"
-#include "config/config_record.h"
-#include "crypt/options_state.h"
-#include "files/file_state.h"
+#include "state/config_record.h"
+#include "state/options_texts.h"
+#include "state/file_texts.h"
 #include "platform/fixed_text.h"
 #include "screen/video.h"
 #include "support/headless.h"

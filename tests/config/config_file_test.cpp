@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "config/config_record.h"
+#include "state/config_record.h"
 #include "help/help_index.h"
 #include "platform/fixed_text.h"
 #include "platform/pc.h"
@@ -57,7 +57,9 @@ class ConfigFileTest : public testsupport::HeadlessTest {
   // Defaults for the attached display, then the load, as start-up runs them.
   int start_up() {
     config_defaults();
-    return config_load();
+    const int taken = config_load();
+    reload_help_indexes();
+    return taken;
   }
 
   testsupport::TempDir dir;

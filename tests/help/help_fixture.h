@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
+#include "state/config_record.h"
 #include "help/help_index.h"
-#include "help/help_location.h"
+#include "state/help_location.h"
 #include "platform/fixed_text.h"
 #include "platform/headless_backend.h"
 #include "platform/video_frame.h"

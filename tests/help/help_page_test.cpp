@@ -185,8 +185,8 @@ TEST_F(PageTest, HelpFileNamesJoinThePathWithOneBackslash) {
   };
   for (const auto& c : cases) {
     set_help_path(c.help_path);
-    char name[100];
-    help_file_name(name, kHelpIndexFile, kHelpTextFile);
+    PathText name;
+    help_path_file_name(name, kHelpTextFile);
     EXPECT_STREQ(name, c.name);
   }
 }

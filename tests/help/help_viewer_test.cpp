@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "help/help_fixture.h"
-#include "help/help_location.h"
+#include "state/help_location.h"
 #include "platform/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
@@ -72,7 +72,7 @@ class ViewerTest : public HelpTest {
 
 TEST_F(ViewerTest, FirstPageLayout) {
   backend.set_free_paragraphs(0x2000);  // 8192 paragraphs: 127k
-  auto shots = help_with_keys({KEY_F1, KEY_ESC});
+  auto shots = help_with_keys({keycode::f1, keycode::esc});
   ASSERT_EQ(shots.size(), 3u);
   const Shot& page = shots[1];
 
@@ -106,16 +106,16 @@ TEST_F(ViewerTest, KeysMoveBetweenThreePages) {
     std::vector<int> pages;      // the page shown at each wait
   } cases[] = {
       {"PgDn wraps to the first, PgUp to the last, Enter on the last ends",
-       {KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGUP, KEY_HOME, KEY_END, KEY_ENTER},
+       {keycode::pgdn, keycode::pgdn, keycode::pgdn, keycode::pgup, keycode::home, keycode::end, keycode::enter},
        {1, 2, 3, 1, 3, 1, 3}},
-      {"Esc ends at once", {KEY_PGDN, KEY_ESC}, {1, 2}},
-      {"F1 inside help is the next page, and ends after the last", {KEY_F1, KEY_F1, KEY_F1}, {1, 2, 3}},
-      {"other keys too", {' ', KEY_UP, 'q'}, {1, 2, 3}},
+      {"Esc ends at once", {keycode::pgdn, keycode::esc}, {1, 2}},
+      {"F1 inside help is the next page, and ends after the last", {keycode::f1, keycode::f1, keycode::f1}, {1, 2, 3}},
+      {"other keys too", {' ', keycode::up, 'q'}, {1, 2, 3}},
   };
   const char* texts[] = {"Page one", "Page two", "Page three"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint16_t> keys{KEY_F1};
+    std::vector<uint16_t> keys{keycode::f1};
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     auto shots = help_with_keys(keys);
     ASSERT_EQ(shots.size(), c.pages.size() + 2);
@@ -135,7 +135,7 @@ TEST_F(ViewerTest, EveryPageStartsBlankAndInPlainColors) {
   for (int row = 0; row < 22; ++row) full += std::string(70, 'X') + "\n";
   write_help({{20, full}, {21, "short"}});
   set_help_location({20, 21});
-  auto shots = help_with_keys({KEY_F1, KEY_PGDN, KEY_ESC});
+  auto shots = help_with_keys({keycode::f1, keycode::pgdn, keycode::esc});
   const Shot& second = shots[2];
   EXPECT_EQ(shots[1].attr(1, 1), 0x43);
   EXPECT_EQ(second.line(0), "short");
@@ -156,7 +156,7 @@ TEST_F(ViewerTest, LeavesTheInterruptedScreenAsItWas) {
   show_cursor(1);
   const CursorState cursor_before = cursor_state;
 
-  auto shots = help_with_keys({KEY_F1, KEY_ESC});
+  auto shots = help_with_keys({keycode::f1, keycode::esc});
   EXPECT_TRUE(same_screen(shots[2], shots[0]));
   EXPECT_EQ(active_window, &below);
   EXPECT_EQ(cursor_row(), 5 + 3 + 1);
@@ -173,7 +173,7 @@ TEST_F(ViewerTest, LeavesTheInterruptedScreenAsItWas) {
 TEST_F(ViewerTest, EmptyListsShowOnePageSayingSo) {
   // Help: the list was set empty, so the footer names location 0.
   set_help_location({});
-  auto shots = help_with_keys({KEY_F1, KEY_PGDN});
+  auto shots = help_with_keys({keycode::f1, keycode::pgdn});
   ASSERT_EQ(shots.size(), 3u);
   const Shot& help = shots[1];
   EXPECT_EQ(help.text(0, 2, static_cast<int>(kHelpTitle.size())), kHelpTitle);
@@ -186,7 +186,7 @@ TEST_F(ViewerTest, EmptyListsShowOnePageSayingSo) {
 
   // Manual: a count of 0 names the first id all the same.
   manual_locations = HelpLocation{0, {77}};
-  shots = manual_with_keys({KEY_ENTER});
+  shots = manual_with_keys({keycode::enter});
   ASSERT_EQ(shots.size(), 1u);
   const Shot& manual = shots[0];
   EXPECT_EQ(manual.text(0, 2, static_cast<int>(kManualTitle.size())), kManualTitle);
@@ -198,7 +198,7 @@ TEST_F(ViewerTest, EmptyListsShowOnePageSayingSo) {
 
 TEST_F(ViewerTest, ManualFooterCountsTheWholeList) {
   manual_locations = HelpLocation{10, {900, 901, 902, 903, 904, 905, 906, 907, 908, 909}};
-  auto shots = manual_with_keys({KEY_END, KEY_ESC});
+  auto shots = manual_with_keys({keycode::end, keycode::esc});
   EXPECT_EQ(shots[0].text(0, 2, static_cast<int>(kManualTitle.size())), kManualTitle);
   EXPECT_EQ(footer(shots[0]), footer_for(900, 1, 10));
   EXPECT_EQ(footer(shots[1]), footer_for(909, 10, 10));
@@ -207,7 +207,7 @@ TEST_F(ViewerTest, ManualFooterCountsTheWholeList) {
 
   // A count beyond the ten ids shows the ten there are.
   manual_locations.count = 12;
-  shots = manual_with_keys({KEY_END, KEY_PGDN, KEY_ESC});
+  shots = manual_with_keys({keycode::end, keycode::pgdn, keycode::esc});
   EXPECT_EQ(footer(shots[0]), footer_for(900, 1, 10));
   EXPECT_EQ(footer(shots[1]), footer_for(909, 10, 10));
   EXPECT_EQ(footer(shots[2]), footer_for(900, 1, 10));
@@ -217,7 +217,7 @@ TEST_F(ViewerTest, F1InTheManualShowsHelpOnTheManualAndComesBack) {
   write_manual({{200, "Steps"}, {201, "Methods"}, {202, "Security"}});
   manual_locations = HelpLocation{3, {200, 201, 202}};
   const HelpLocation before = help_location;
-  const std::vector<uint16_t> keys = {KEY_PGDN, KEY_F1, KEY_ESC, KEY_ESC};
+  const std::vector<uint16_t> keys = {keycode::pgdn, keycode::f1, keycode::esc, keycode::esc};
   KeyScript script(backend, keys);
   pc::present();
   const Shot empty{backend.last_frame()};

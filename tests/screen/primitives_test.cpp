@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "config/config_record.h"
+#include "state/config_record.h"
 #include "platform/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
@@ -37,16 +37,16 @@ TEST_F(PrimitivesTest, F1OpensHelpOnceAndIsNeverReturnedToTheScreen) {
   keys_seen_in_help.clear();
   help_open_in_help.clear();
   set_context_help_handler(&fake_help);
-  backend.push_keys({KEY_F1, KEY_F1, KEY_ESC, 'x'});
+  backend.push_keys({keycode::f1, keycode::f1, keycode::esc, 'x'});
   EXPECT_EQ(read_key(), 'x');
   EXPECT_EQ(help_open_in_help, std::vector<uint16_t>{1});
-  EXPECT_EQ(keys_seen_in_help, (std::vector<uint16_t>{KEY_F1, KEY_ESC}));
+  EXPECT_EQ(keys_seen_in_help, (std::vector<uint16_t>{keycode::f1, keycode::esc}));
   EXPECT_EQ(help_open, 0);
 }
 
 TEST_F(PrimitivesTest, F1WithoutHelpHandlerIsSwallowed) {
-  backend.push_keys({KEY_F1, KEY_F1, KEY_DOWN});
-  EXPECT_EQ(read_key(), KEY_DOWN);
+  backend.push_keys({keycode::f1, keycode::f1, keycode::down});
+  EXPECT_EQ(read_key(), keycode::down);
   EXPECT_EQ(backend.keys_left(), 0u);
 }
 
@@ -58,8 +58,8 @@ TEST_F(PrimitivesTest, KeyCodesAndUpperCasing) {
   // The BIOS word carries the scan code too; only keys without a character keep it.
   constexpr std::array cases{
       Case{'q', 'Q'},       Case{'a', 'A'},          Case{'z', 'Z'},         Case{'`', '`'},
-      Case{'{', '{'},       Case{130, 130},          Case{'Q', 'Q'},         Case{KEY_HOME, KEY_HOME},
-      Case{0x6100, 0x6100}, Case{0x1E61, 'A'},       Case{0x1C0D, KEY_ENTER}, Case{0x3B00, 0x3B00},
+      Case{'{', '{'},       Case{130, 130},          Case{'Q', 'Q'},         Case{keycode::home, keycode::home},
+      Case{0x6100, 0x6100}, Case{0x1E61, 'A'},       Case{0x1C0D, keycode::enter}, Case{0x3B00, 0x3B00},
   };
   help_open = 1;  // lets F1 through as a plain key
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // Resets the program's globals between tests. Each layer that keeps global
 // state adds its reset here.
-#include "config/config_record.h"
-#include "crypt/options_state.h"
-#include "files/file_state.h"
-#include "help/help_location.h"
+#include "state/config_record.h"
+#include "state/options_texts.h"
+#include "state/file_texts.h"
+#include "state/help_location.h"
 #include "platform/fixed_text.h"
 #include "screen/screen_state.h"
 #include "support/headless.h"

@@ -82,7 +82,7 @@ TEST_F(AskBoxTest, AnyKeyBoxShowsItsTextAndLeavesEverythingAsItWas) {
         EXPECT_EQ(cursor.start, 6) << "a visible underline cursor while the box waits";
         EXPECT_EQ(cursor.row, 13);
       },
-      {KEY_F1, 'x'});
+      {keycode::f1, 'x'});
   EXPECT_EQ(ask('A', texts, {}), 'x');
   EXPECT_EQ(uitest::help_calls, 1);
   EXPECT_EQ(uitest::help_seen.count, 1);
@@ -129,9 +129,9 @@ TEST_F(AskBoxTest, PlacementAndWidth) {
     SCOPED_TRACE(c.name);
     const Texts texts(c.texts);
     const uitest::Screen before = uitest::snapshot();
-    when_waiting([&] { expect_box_at(c.expected); }, {KEY_ESC});
+    when_waiting([&] { expect_box_at(c.expected); }, {keycode::esc});
     std::strcpy(answer, "");
-    EXPECT_EQ(ask(c.kind, texts, {}, c.top_row, 2, c.answer_len), KEY_ESC);
+    EXPECT_EQ(ask(c.kind, texts, {}, c.top_row, 2, c.answer_len), keycode::esc);
     EXPECT_EQ(uitest::snapshot(), before);
   }
 }
@@ -156,8 +156,8 @@ TEST_F(AskBoxTest, YesNoBoxTakesEitherCaseAndBeepsAtEverythingElse) {
   };
   const std::vector<Case> cases{{{'y'}, 89, 0},
                                 {{'N'}, 78, 0},
-                                {{'x', KEY_HOME, 13, ' ', 'n'}, 78, 4},
-                                {{'q', KEY_ESC}, 27, 1}};
+                                {{'x', keycode::home, 13, ' ', 'n'}, 78, 4},
+                                {{'q', keycode::esc}, 27, 1}};
   const Texts texts({"Sure", "", "1", "Overwrite it"});
   for (const Case& c : cases) {
     const int before = beeps();
@@ -181,9 +181,9 @@ TEST_F(AskBoxTest, CharacterBox) {
   const std::vector<Case> cases{
       {"typed over the proposal", {'B', 13}, 'B', "B", 0, 0},
       {"kept", {13}, 'A', "A", 0, 0},
-      {"emptied", {KEY_DEL, 13}, 0, "", 0, 0},
+      {"emptied", {keycode::del, 13}, 0, "", 0, 0},
       {"refused characters", {'b', 'K', 13}, 'A', "A", 2, 0},
-      {"Esc keeps the proposal", {'C', KEY_ESC}, 27, "A", 0, 1},
+      {"Esc keeps the proposal", {'C', keycode::esc}, 27, "A", 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +215,7 @@ TEST_F(AskBoxTest, TextBox) {
   std::strcpy(answer, "OLD");
   EXPECT_EQ(ask('S', texts, {'N', 'E', 'W', 'S', 13}, 25, 2, 10), 0);
   EXPECT_STREQ(answer, "NEWS") << "the field starts on the first character, in overwrite mode";
-  EXPECT_EQ(ask('S', texts, {'X', KEY_ESC}, 25, 2, 10), KEY_ESC);
+  EXPECT_EQ(ask('S', texts, {'X', keycode::esc}, 25, 2, 10), keycode::esc);
   EXPECT_STREQ(answer, "NEWS");
   EXPECT_EQ(cancel_flag, 1);
 }
@@ -223,7 +223,7 @@ TEST_F(AskBoxTest, TextBox) {
 TEST_F(AskBoxTest, TextBoxNeverWritesPastTheAnswerBuffer) {
   const Texts texts({"Name", "", "1", "File:"});
   char small[8] = "AB";
-  backend.push_keys({KEY_END});
+  backend.push_keys({keycode::end});
   backend.push_text(std::string(20, 'z'));
   backend.push_key(13);
   EXPECT_EQ(ask_box('S', 25, texts.box(), &help, 2, small, 50), 0);
@@ -244,12 +244,12 @@ TEST_F(AskBoxTest, TextBoxNeverWritesPastTheAnswerBuffer) {
 
 TEST_F(AskBoxTest, AnswerKeyBox) {
   const Texts keys({"Exists", "YNA", "1", "Yes, No or All"});
-  EXPECT_EQ(ask('K', keys, {'q', KEY_UP, '1', 'a'}), 'A');
+  EXPECT_EQ(ask('K', keys, {'q', keycode::up, '1', 'a'}), 'A');
   EXPECT_EQ(beeps(), 3);
-  EXPECT_EQ(ask('K', keys, {KEY_ESC}), KEY_ESC);
+  EXPECT_EQ(ask('K', keys, {keycode::esc}), keycode::esc);
 
   const Texts any({"Any", "", "1", "Press a key"});
-  EXPECT_EQ(ask('K', any, {KEY_UP}), KEY_UP);
+  EXPECT_EQ(ask('K', any, {keycode::up}), keycode::up);
   EXPECT_EQ(ask('K', any, {'q'}), 'Q') << "keys come folded to upper case";
   EXPECT_EQ(beeps(), 3);
 }
@@ -258,7 +258,7 @@ TEST_F(AskBoxTest, EmptyHelpListGivesLocationZero) {
   uitest::watch_help();
   help = HelpLocation{0, {55}};
   const Texts texts({"T", "", "1", "x"});
-  EXPECT_EQ(ask('A', texts, {KEY_F1, 13}), 13);
+  EXPECT_EQ(ask('A', texts, {keycode::f1, 13}), 13);
   EXPECT_EQ(uitest::help_seen.count, 0);
   EXPECT_EQ(uitest::help_seen.ids[0], 0);
 }

@@ -61,8 +61,8 @@ class LineEditorTest : public uitest::UiTest {
 };
 
 TEST_F(LineEditorTest, EditingKeys) {
-  constexpr uint16_t Left = KEY_LEFT, Right = KEY_RIGHT, Home = KEY_HOME, End = KEY_END, Ins = KEY_INS, Del = KEY_DEL,
-                     Bs = KEY_BACKSPACE, CEnd = KEY_CTRL_END, CHome = KEY_CTRL_HOME, Enter = 13;
+  constexpr uint16_t Left = keycode::left, Right = keycode::right, Home = keycode::home, End = keycode::end, Ins = keycode::ins, Del = keycode::del,
+                     Bs = keycode::backspace, CEnd = keycode::ctrl_end, CHome = keycode::ctrl_home, Enter = 13;
   struct Case {
     const char* name;
     const char* initial;
@@ -109,8 +109,8 @@ TEST_F(LineEditorTest, RefusedKeysBeepAndChangeNothing) {
     const char* allowed;
   };
   constexpr std::array cases{Case{'a', "0123456789"}, Case{7, ""},      Case{31, ""},      Case{127, ""},
-                             Case{175, ""},           Case{239, ""},    Case{255, ""},     Case{KEY_UP, ""},
-                             Case{KEY_PGDN, ""},      Case{0x3C00, ""}, Case{KEY_UP, "H"}, Case{200, "0123"}};
+                             Case{175, ""},           Case{239, ""},    Case{255, ""},     Case{keycode::up, ""},
+                             Case{keycode::pgdn, ""},      Case{0x3C00, ""}, Case{keycode::up, "H"}, Case{200, "0123"}};
   for (const Case& c : cases) {
     const int before = beeps();
     EXPECT_EQ(edit("12", {c.key, 13}, 10, 1, c.allowed), 13);
@@ -123,15 +123,15 @@ TEST_F(LineEditorTest, RefusedKeysBeepAndChangeNothing) {
 }
 
 TEST_F(LineEditorTest, ExitKeysEndTheEditAndKeepTheText) {
-  EXPECT_EQ(edit("AB", {'C', KEY_UP}, 10, 0, "", KEY_UP, KEY_DOWN, 4), KEY_UP);
+  EXPECT_EQ(edit("AB", {'C', keycode::up}, 10, 0, "", keycode::up, keycode::down, 4), keycode::up);
   EXPECT_STREQ(text, "ABC");
-  EXPECT_EQ(edit("AB", {'C', 4}, 10, 0, "", KEY_UP, KEY_DOWN, 4), 4);
+  EXPECT_EQ(edit("AB", {'C', 4}, 10, 0, "", keycode::up, keycode::down, 4), 4);
   EXPECT_STREQ(text, "ABC");
   // A character exit key ends the edit without being typed.
   EXPECT_EQ(edit("AB", {'q'}, 10, 0, "", 'q', 13, 13), 'q');
   EXPECT_STREQ(text, "AB");
   // An exit key with an action of its own does it first.
-  EXPECT_EQ(edit("ABCDEF", {KEY_CTRL_HOME}, 10, 0, "", KEY_CTRL_HOME, 13, 13), KEY_CTRL_HOME);
+  EXPECT_EQ(edit("ABCDEF", {keycode::ctrl_home}, 10, 0, "", keycode::ctrl_home, 13, 13), keycode::ctrl_home);
   EXPECT_STREQ(text, "");
   EXPECT_EQ(beeps(), 0);
   EXPECT_EQ(cancel_flag, 0);
@@ -139,7 +139,7 @@ TEST_F(LineEditorTest, ExitKeysEndTheEditAndKeepTheText) {
 
 TEST_F(LineEditorTest, EscKeepsTheTextSetsTheFlagAndRedrawsIt) {
   mark_after_field(8);
-  EXPECT_EQ(edit("HELLO", {KEY_CTRL_HOME, 'x', 'y', 'z', KEY_ESC}, 8, 0), KEY_ESC);
+  EXPECT_EQ(edit("HELLO", {keycode::ctrl_home, 'x', 'y', 'z', keycode::esc}, 8, 0), keycode::esc);
   EXPECT_STREQ(text, "HELLO");
   EXPECT_EQ(cancel_flag, 1);
   EXPECT_EQ(field_on_screen(9), "HELLO   :") << "the old text, blanks up to the width";
@@ -148,7 +148,7 @@ TEST_F(LineEditorTest, EscKeepsTheTextSetsTheFlagAndRedrawsIt) {
 TEST_F(LineEditorTest, FieldShowsFreeMarksAndTheCursorShapeOfTheMode) {
   mark_after_field(5);
   std::strcpy(text, "A");
-  backend.push_keys({'B', KEY_LEFT});
+  backend.push_keys({'B', keycode::left});
   int step = 0;
   backend.on_keys_exhausted([&] {
     ++step;
@@ -161,7 +161,7 @@ TEST_F(LineEditorTest, FieldShowsFreeMarksAndTheCursorShapeOfTheMode) {
       EXPECT_EQ(cursor.column, kFieldColumn + 1) << "on the B after Left";
       EXPECT_EQ(cursor.start, 6) << "overwrite mode: visible underline";
       EXPECT_EQ(cursor.end, 7);
-      backend.push_key(KEY_INS);
+      backend.push_key(keycode::ins);
       return true;
     }
     if (step == 2) {
@@ -180,7 +180,7 @@ TEST_F(LineEditorTest, CallersCursorAndFocusComeBack) {
   cursor_block();
   show_cursor(1);
   const CursorState before = cursor_state;
-  EXPECT_EQ(edit("X", {KEY_INS, 'Y', 13}), 13);
+  EXPECT_EQ(edit("X", {keycode::ins, 'Y', 13}), 13);
   EXPECT_EQ(cursor_state.visible, before.visible);
   EXPECT_EQ(cursor_state.start_line, before.start_line);
   EXPECT_EQ(cursor_state.end_line, before.end_line);

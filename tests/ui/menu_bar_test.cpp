@@ -21,8 +21,8 @@ using testsupport::row_text;
 using uitest::kHighlight;
 using uitest::kNormal;
 
-constexpr uint16_t Enter = KEY_ENTER, Esc = KEY_ESC, Up = KEY_UP, Down = KEY_DOWN, Left = KEY_LEFT, Right = KEY_RIGHT,
-                   Home = KEY_HOME;
+constexpr uint16_t Enter = keycode::enter, Esc = keycode::esc, Up = keycode::up, Down = keycode::down, Left = keycode::left, Right = keycode::right,
+                   Home = keycode::home;
 
 // Bar titles start at screen column 13 (bar at column 8, interior column 4)
 // and take 9 columns each.
@@ -53,7 +53,7 @@ class MenuBarTest : public uitest::UiTest {
 
 TEST_F(MenuBarTest, FirstCallShowsTheBarWithManualHighlighted) {
   uitest::watch_help();
-  const CommandId chosen = run(100, {KEY_F1}, [] {
+  const CommandId chosen = run(100, {keycode::f1}, [] {
     // The bar, rows 0 to 2, columns 8 to 70, titled in its top border.
     EXPECT_EQ(char_at(0, 8), 201);
     EXPECT_EQ(char_at(0, 70), 187);
@@ -136,7 +136,7 @@ TEST_F(MenuBarTest, MovingThePullDownRestoresWhatItCovered) {
 }
 
 TEST_F(MenuBarTest, KeysAndHotKeys) {
-  constexpr uint16_t End = KEY_END, PgUp = KEY_PGUP, PgDn = KEY_PGDN, F2 = 0x3C00;
+  constexpr uint16_t End = keycode::end, PgUp = keycode::pgup, PgDn = keycode::pgdn, F2 = 0x3C00;
   struct Case {
     const char* name;
     CommandId start;
@@ -183,7 +183,7 @@ TEST_F(MenuBarTest, KeysAndHotKeys) {
 
 TEST_F(MenuBarTest, EscapeKeyEscLeavesTheMenuWithZero) {
   MenuBar bar = main_menu;
-  bar.escape_key = static_cast<char>(KEY_ESC);
+  bar.escape_key = static_cast<char>(keycode::esc);
   backend.push_keys({Esc});
   EXPECT_EQ(menu_run(bar, 100), 0);
   backend.push_keys({Esc, Esc});

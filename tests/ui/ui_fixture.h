@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "config/config_record.h"
-#include "files/file_state.h"
-#include "help/help_location.h"
+#include "state/config_record.h"
+#include "state/file_texts.h"
+#include "state/help_location.h"
 #include "platform/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

@@ -1,14 +1,14 @@
-#include "files/file_state.h"
+#include "state/file_texts.h"
 
 #include <cstring>
 
 #include "platform/fixed_text.h"
 
-char work_dir[100] = "";
-char chosen_file[100] = "FileName.ENC";
+PathText work_dir = "";
+PathText chosen_file = "FileName.ENC";
 int16_t cancel_flag = 0;
 
-void path_join(char (&path)[100], const char* name) {
+void path_join(PathText& path, const char* name) {
   std::size_t length = std::strlen(path);
   if (length > 0 && path[length - 1] != '\\' && path[length - 1] != ':') append_text(path, "\\");
   append_text(path, name);

@@ -1,4 +1,4 @@
-#include "help/help_location.h"
+#include "state/help_location.h"
 
 HelpLocation help_location{};
 ManualLocationList manual_locations{};

@@ -3,13 +3,15 @@
 // Esc flag of file commands, and the small path helpers they share.
 #include <cstdint>
 
-extern char work_dir[100];     // at most 76 characters are set from the current directory
-extern char chosen_file[100];
+#include "state/text_sizes.h"
+
+extern PathText work_dir;     // at most 76 characters are set from the current directory
+extern PathText chosen_file;
 extern int16_t cancel_flag;    // 1 once a line edit of the current file command ended with Esc
 
 // Appends name to path, with a backslash between them unless path is empty
 // or ends in '\' or ':'. The result is cut to the 100-byte buffer.
-void path_join(char (&path)[100], const char* name);
+void path_join(PathText& path, const char* name);
 // Upper-cases a-z in place.
 void to_upper(char* text);
 // Removes leading and trailing blanks in place.

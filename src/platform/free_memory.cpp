@@ -1,4 +1,4 @@
-#include "app/free_memory.h"
+#include "platform/free_memory.h"
 
 #include "platform/pc.h"
 

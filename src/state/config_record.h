@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/text_sizes.h"
+
 struct ConfigRecord {
   uint8_t marker;          // always 0 in a valid file
   uint8_t border_text;     // window border text color, 0-15
@@ -16,8 +18,8 @@ struct ConfigRecord {
   uint8_t reserved;        // kept as loaded
   uint8_t reserved_word[2];  // 16-bit, little-endian; kept as loaded
   uint8_t sound;             // 'Y' beeps on errors
-  char help_path[61];        // NUL-terminated, at most 60 characters
-  char keys[10][41];         // stored keys A to J, each at most 40 characters
+  char help_path[kHelpPathMaxLength + 1];  // NUL-terminated, at most 60 characters
+  char keys[10][kKeyTextSize];             // stored keys A to J, each at most 40 characters
   uint8_t default_method[2];  // 16-bit, little-endian
 
   uint16_t reserved_word_value() const { return static_cast<uint16_t>(reserved_word[0] | reserved_word[1] << 8); }
@@ -46,4 +48,4 @@ extern ConfigRecord live_config;
 extern ConfigRecord work_config;
 
 // The configuration file's name: "CLKBX.CNF" unless the command line names one.
-extern char config_file_name[100];
+extern PathText config_file_name;
