@@ -3,6 +3,9 @@
 #include <initializer_list>
 
 #include "state/help_location.h"
+#include "app/file_commands.h"
+#include "config/config_dialogs.h"
+#include "config/install_screens.h"
 #include "help/help_viewer.h"
 #include "screen/sound.h"
 #include "ui/menu_bar.h"
@@ -27,19 +30,22 @@ CommandId run_command(CommandId command) {
     case 104: show_manual({300}); break;
     case 105: show_manual({500}); break;
     case 106: show_manual({900, 901, 902, 903, 904, 905, 906, 907, 908, 909}); break;
-    case 502:
-    case 503:
-    case 504:
-    case 505:
-    case 506:
-      // After a change under Install the menu comes back on Retain, the
-      // command that saves it. The Install screens are not part of the
-      // program yet.
-      beep_error();
-      return kRetain;
+    case 201: encrypt_or_decrypt(choose_file_by_listing('E'), 'E'); break;
+    case 202: encrypt_or_decrypt(choose_file_by_name(), 'E'); break;
+    case 301: encrypt_or_decrypt(choose_file_by_listing('D'), 'D'); break;
+    case 302: encrypt_or_decrypt(choose_file_by_name(), 'D'); break;
+    case 401: show_statistics(choose_file_by_listing('B')); break;
+    case 402: show_statistics(choose_file_by_name()); break;
+    case 501: config_save_dialog(); break;
+    // After a change under Install the menu comes back on Retain, the
+    // command that saves it.
+    case 502: install_colors(); return kRetain;
+    case 503: install_sound(); return kRetain;
+    case 504: install_paths(); return kRetain;
+    case 505: install_keys(); return kRetain;
+    case 506: install_method(); return kRetain;
+    case 507: config_load_dialog(); break;
     default:
-      // The file commands, Retain and Load&Use are not part of the program
-      // yet; like an unknown command they only beep.
       beep_error();
       break;
   }

@@ -26,15 +26,6 @@ namespace {
 
 constexpr size_t kMaxArgumentLength = sizeof config_file_name - 1;
 
-// The current directory of the current drive, at most 76 characters. A
-// longer one (possible on the host, never on DOS) is left empty, which names
-// the current directory just as well.
-void current_directory_text(char (&text)[100]) {
-  char directory[77];
-  if (!dos::current_directory(directory, sizeof directory)) directory[0] = '\0';
-  copy_text(text, directory);
-}
-
 bool refuse_old_dos(std::ostream& out) {
   if (pc::dos_major_version() > 2) return false;
   out << "\n\a" << "Cloakbox Lite requires DOS 3.0 or later for correct operation!"

@@ -49,3 +49,8 @@ extern ConfigRecord work_config;
 
 // The configuration file's name: "CLKBX.CNF" unless the command line names one.
 extern PathText config_file_name;
+
+// The characters a file-name or directory field accepts: letters, digits and
+// - _ . \ : (no blank, no wildcard).
+inline constexpr const char* file_name_chars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:";

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dos_files.h"
 #include "platform/fixed_text.h"
 
 PathText work_dir = "";
@@ -25,4 +26,12 @@ void trim_spaces(char* text) {
   std::size_t start = 0;
   while (text[start] == ' ') ++start;
   if (start > 0) std::memmove(text, text + start, length - start + 1);
+}
+
+int file_exists(const char* name) { return dos::file_exists(name) ? 1 : 0; }
+
+void current_directory_text(PathText& text) {
+  char directory[kCurrentDirMaxLength + 1];
+  if (!dos::current_directory(directory, sizeof directory)) directory[0] = '\0';
+  copy_text(text, directory);
 }

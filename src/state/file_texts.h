@@ -9,6 +9,10 @@ extern PathText work_dir;     // at most 76 characters are set from the current 
 extern PathText chosen_file;
 extern int16_t cancel_flag;    // 1 once a line edit of the current file command ended with Esc
 
+// The current directory of the current drive, at most 76 characters. A
+// longer one (possible on the host, never on DOS) is left empty, which names
+// the current directory just as well.
+void current_directory_text(PathText& text);
 // Appends name to path, with a backslash between them unless path is empty
 // or ends in '\' or ':'. The result is cut to the 100-byte buffer.
 void path_join(PathText& path, const char* name);
@@ -16,3 +20,6 @@ void path_join(PathText& path, const char* name);
 void to_upper(char* text);
 // Removes leading and trailing blanks in place.
 void trim_spaces(char* text);
+// 1 when the named file opens for reading (and is closed again), 0 otherwise:
+// a file that exists but cannot be opened counts as missing.
+int file_exists(const char* name);

@@ -72,14 +72,16 @@ TEST_F(CommandLoopTest, ManualCommandShowsItsSectionsAndComesBackOnTheSameItem) 
   EXPECT_NE(back.find("Sales literature"), std::string::npos) << back;
 }
 
-TEST_F(CommandLoopTest, CommandsNotBuiltYetBeepAndTheMenuReturns) {
+TEST_F(CommandLoopTest, EscAtAFilePromptReturnsToTheMenuWithoutABox) {
   live_config.sound = 'Y';
-  std::string back;
+  std::string prompt, back;
   run({
       {nullptr, {'e', 't'}},  // Encrypt > Type Name
+      {[&] { prompt = row_text(9); }, {27}},
       {[&] { back = strip(); }, {27, 'q', 'e'}},
   });
-  EXPECT_EQ(backend.beeps().size(), 1u);
+  EXPECT_NE(prompt.find("What file would you like to use?"), std::string::npos) << prompt;
+  EXPECT_TRUE(backend.beeps().empty());
   EXPECT_NE(back.find("Type the name."), std::string::npos) << back;
 }
 

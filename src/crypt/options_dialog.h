@@ -1,0 +1,11 @@
+#pragma once
+// The Encrypt/Decrypt options form: method, key (with the stored keys) and
+// destination, edited in the run's texts before the file is processed.
+#include <cstdint>
+
+// mode 'E' or 'D'; source is shown only. 1 when finished with Enter on the
+// destination, 0 when left with Esc.
+int options_dialog(const char* source, char mode);
+// The "Select Key" box: 0 to 9 for A to J (either case), 27 for Esc, a value
+// above 9 for an empty answer.
+uint8_t choose_stored_key();
