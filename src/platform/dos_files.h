@@ -25,11 +25,37 @@ int32_t seek_file(int handle, int32_t offset, int whence) noexcept;
 // The length in bytes; -1 on error or when it does not fit 31 bits.  The
 // position is unchanged.
 int32_t file_length(int handle) noexcept;
+// The same two with 64-bit positions, for files of 2 GiB and more: the new
+// position (-1 on error, position unchanged) and the length (-1 on error).
+int64_t seek_file64(int handle, int64_t offset, int whence) noexcept;
+int64_t file_length64(int handle) noexcept;
+// Sends the file's written data to the disk (fsync); false on an invalid
+// handle or when the host reports the data not stored.
+bool flush_file(int handle) noexcept;
 // False for a handle that is not open or when the host reports lost data.
 bool close_file(int handle) noexcept;
 bool delete_file(const char* dos_path) noexcept;
 // A regular file that open_file for reading finds (and could open).
 bool file_exists(const char* dos_path) noexcept;
+
+// Like create_file, for files that hold secrets.  A new file gets host_mode
+// (0600 for owner-only), less the process's umask; a file found keeps its mode
+// and is truncated (restrict_to_owner then narrows it).  A symbolic link in
+// the last component is refused rather than followed, as is anything but a
+// regular file, so the data never lands where a planted link points; so is a
+// read-only file (see open_update_nofollow).  -1 on failure.
+int create_file_mode(const char* dos_path, unsigned host_mode) noexcept;
+// Drops the group and other permission bits of an open file (fchmod), so
+// only its owner can reach it; the owner's bits stay.  Call it before writing
+// anything secret: a reader that opened the file earlier keeps its access.
+bool restrict_to_owner(int handle) noexcept;
+// An existing regular file for reading and writing, not truncated, reached
+// without following a symbolic link in the last component.  -1 for a link, a
+// directory, a fifo, a device, a missing file and a read-only one.  A file is
+// read-only when its owner write bit is clear (the bit a listing shows as the
+// read-only attribute): such a file is refused even to root, whom the host
+// would let write it, as DOS refuses to open a read-only file for writing.
+int open_update_nofollow(const char* dos_path) noexcept;
 
 // The current directory in DOS form with its drive, "C:\TMP\CK1", "C:\" at the
 // root.  Writes at most cap-1 characters and the NUL; false and "" when it does
@@ -74,6 +100,22 @@ class File {
 
   static File open(const char* dos_path, Access access) noexcept { return File(open_file(dos_path, access)); }
   static File create(const char* dos_path) noexcept { return File(create_file(dos_path)); }
+  static File create_mode(const char* dos_path, unsigned host_mode) noexcept {
+    return File(create_file_mode(dos_path, host_mode));
+  }
+  static File open_update_nofollow(const char* dos_path) noexcept {
+    return File(dos::open_update_nofollow(dos_path));
+  }
+
+  // The free functions above on this file's handle; a closed File fails them.
+  int32_t read(void* buffer, uint32_t count) noexcept { return read_file(handle_, buffer, count); }
+  int32_t write(const void* buffer, uint32_t count) noexcept { return write_file(handle_, buffer, count); }
+  int32_t seek(int32_t offset, int whence) noexcept { return seek_file(handle_, offset, whence); }
+  int64_t seek64(int64_t offset, int whence) noexcept { return seek_file64(handle_, offset, whence); }
+  int32_t length() const noexcept { return file_length(handle_); }
+  int64_t length64() const noexcept { return file_length64(handle_); }
+  bool flush() noexcept { return flush_file(handle_); }
+  bool restrict_to_owner() noexcept { return dos::restrict_to_owner(handle_); }
 
   bool is_open() const noexcept { return handle_ >= 0; }
   explicit operator bool() const noexcept { return is_open(); }
