@@ -57,6 +57,23 @@ bool restrict_to_owner(int handle) noexcept;
 // would let write it, as DOS refuses to open a read-only file for writing.
 int open_update_nofollow(const char* dos_path) noexcept;
 
+// Renames a file within its directory, replacing a file already under the
+// target name in one step (the host's rename), so a reader sees either the
+// old file or the new one, never neither.  A target found under another case
+// or by its alias is replaced under its host name; a new target gets the name
+// as given.  False when the source is no regular file, when the two names
+// are in different directories, or when the target is a directory or any
+// other entry but a regular file or a symbolic link (a link is replaced
+// itself, what it points to is left alone), and when the target is another
+// name of the source's file (a hard link, or the file a source link points
+// to), where the host would keep both names or leave a link to itself.
+// Renaming a name to itself is true and changes nothing.
+bool rename_file(const char* from, const char* to) noexcept;
+// True when both names reach the same existing regular file (same device and
+// inode), however they are spelt: case, 8.3 alias, a hard link, a symbolic
+// link to it.  False when either is missing or no regular file.
+bool same_file(const char* a, const char* b) noexcept;
+
 // The current directory in DOS form with its drive, "C:\TMP\CK1", "C:\" at the
 // root.  Writes at most cap-1 characters and the NUL; false and "" when it does
 // not fit or the current directory cannot be had.
