@@ -99,10 +99,27 @@ inline constexpr std::size_t kAreaName = 30;   // NUL-terminated 8.3 name, 13 by
 
 // Find First: the first entry matching the pattern ("C:\DIR\*.TXT") whose
 // attributes the mask admits (0: regular files only, no hidden names).  False
-// when nothing matches or the directory does not exist.
+// when nothing matches or the directory does not exist.  The size field holds
+// at most 0xFFFFFFFF: a file of 4 GiB or more shows that largest 32-bit size,
+// as the most a DOS program can be told; its true size is kept in the area's
+// reserved bytes for decode_found.
 bool find_first(const char* dos_pattern, uint16_t attribute_mask, TransferArea& area) noexcept;
 // Find Next on a search begun by find_first in the same area; false at the end.
 bool find_next(TransferArea& area) noexcept;
+
+// One listed entry, read out of a transfer area.
+struct FoundEntry {
+  char name[13];       // 8.3 name, NUL-terminated
+  uint8_t attribute;
+  uint16_t date;       // DOS date word
+  uint16_t time;       // DOS time word
+  uint32_t size;       // the area's 32-bit size, 0xFFFFFFFF from 4 GiB on
+  uint64_t host_size;  // the file's full size on the host
+};
+// The fields of the entry an area holds.  host_size is the full size when
+// find_first or find_next filled the area (also after the search has ended);
+// for an area filled some other way it is the 32-bit size.
+FoundEntry decode_found(const TransferArea& area) noexcept;
 
 // Owner of an open handle; closes it on destruction.
 class File {
