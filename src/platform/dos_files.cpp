@@ -22,6 +22,7 @@ namespace {
 constexpr int kFirstHandle = 5;
 constexpr std::size_t kHandleCount = 20;
 constexpr uint32_t kMaxTransfer = std::numeric_limits<int32_t>::max();
+static_assert(sizeof(off_t) == 8, "64-bit file positions need a 64-bit off_t");
 
 constexpr std::array<int, kHandleCount> closed_table() {
   std::array<int, kHandleCount> table{};
@@ -56,7 +57,7 @@ void ignore_file_size_signal() {
 
 // Opens a host path into a free handle.  Only regular files are DOS files:
 // O_NONBLOCK keeps a fifo from hanging the open before it is turned away.
-int open_host(const std::string& host_path, int flags) {
+int open_host(const std::string& host_path, int flags, mode_t create_mode = 0666) {
   ignore_file_size_signal();
   std::size_t free_slot = kHandleCount;
   for (std::size_t i = 0; i < kHandleCount; ++i) {
@@ -69,7 +70,7 @@ int open_host(const std::string& host_path, int flags) {
 
   int fd = -1;
   do {
-    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create_mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st {};
@@ -81,13 +82,6 @@ int open_host(const std::string& host_path, int flags) {
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   host_fds[free_slot] = fd;
   return kFirstHandle + static_cast<int>(free_slot);
-}
-
-// The host path of the existing entry a DOS path names.
-std::optional<std::string> existing_entry(const char* dos_path) {
-  const auto target = locate(dos_path, false);
-  if (!target || target->name.empty()) return std::nullopt;
-  return find_entry(target->host_dir, target->name);
 }
 
 bool is_regular_file(const std::string& host_path) {
@@ -105,20 +99,44 @@ int create_host(const char* dos_path) {
     if (!is_regular_file(*existing)) return -1;
     host_path = std::move(*existing);
   } else {
-    std::string name = target->name;
-    // "NAME." is DOS's spelling of NAME; a leading dot is no DOS name at all.
-    if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) name.pop_back();
-    if (name.front() == '.') return -1;
-    host_path = host_join(target->host_dir, name);
+    const auto name = new_host_name(target->name);
+    if (!name) return -1;
+    host_path = host_join(target->host_dir, *name);
   }
   return open_host(host_path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+// create_file_mode: never through a link.  O_EXCL for a new name and
+// O_NOFOLLOW for a found one also stop a link put in place after the lookup.
+int create_host_nofollow(const char* dos_path, mode_t mode) {
+  const auto target = locate(dos_path, false);
+  if (!target || target->name.empty()) return -1;
+  if (const auto existing = find_entry(target->host_dir, target->name)) {
+    struct stat st {};
+    // A read-only file is not truncated, not even by root.
+    if (::lstat(existing->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return -1;
+    return open_host(*existing, O_RDWR | O_TRUNC | O_NOFOLLOW);
+  }
+  const auto name = new_host_name(target->name);
+  if (!name) return -1;
+  return open_host(host_join(target->host_dir, *name), O_RDWR | O_CREAT | O_EXCL, mode);
+}
+
+// DOS's whence values on the host's.
+std::optional<int> host_whence(int whence) {
+  switch (whence) {
+    case 0: return SEEK_SET;
+    case 1: return SEEK_CUR;
+    case 2: return SEEK_END;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
 
 int open_file(const char* dos_path, Access access) noexcept {
   try {
-    const auto host_path = existing_entry(dos_path);
+    const auto host_path = existing_host_path(dos_path);
     if (!host_path) return -1;
     const int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
     return open_host(*host_path, flags);
@@ -178,17 +196,11 @@ int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
 
 int32_t seek_file(int handle, int32_t offset, int whence) noexcept {
   const int fd = host_fd(handle);
-  if (fd < 0) return -1;
-  int host_whence = SEEK_SET;
-  switch (whence) {
-    case 0: host_whence = SEEK_SET; break;
-    case 1: host_whence = SEEK_CUR; break;
-    case 2: host_whence = SEEK_END; break;
-    default: return -1;
-  }
+  const auto from = host_whence(whence);
+  if (fd < 0 || !from) return -1;
   const off_t before = ::lseek(fd, 0, SEEK_CUR);
   if (before < 0) return -1;
-  const off_t after = ::lseek(fd, offset, host_whence);
+  const off_t after = ::lseek(fd, offset, *from);
   if (after < 0) return -1;
   if (after > std::numeric_limits<int32_t>::max()) {
     ::lseek(fd, before, SEEK_SET);  // a position the caller cannot be told of
@@ -205,6 +217,30 @@ int32_t file_length(int handle) noexcept {
   return static_cast<int32_t>(st.st_size);
 }
 
+int64_t seek_file64(int handle, int64_t offset, int whence) noexcept {
+  const int fd = host_fd(handle);
+  const auto from = host_whence(whence);
+  if (fd < 0 || !from) return -1;
+  return ::lseek(fd, offset, *from);  // a failed lseek leaves the position alone
+}
+
+int64_t file_length64(int handle) noexcept {
+  const int fd = host_fd(handle);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool flush_file(int handle) noexcept {
+  const int fd = host_fd(handle);
+  if (fd < 0) return false;
+  int result = 0;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 bool close_file(int handle) noexcept {
   int* slot = slot_of(handle);
   if (slot == nullptr) return false;
@@ -217,7 +253,7 @@ bool close_file(int handle) noexcept {
 
 bool delete_file(const char* dos_path) noexcept {
   try {
-    const auto host_path = existing_entry(dos_path);
+    const auto host_path = existing_host_path(dos_path);
     if (!host_path || !is_regular_file(*host_path)) return false;
     return ::unlink(host_path->c_str()) == 0;
   } catch (...) {
@@ -230,6 +266,40 @@ bool file_exists(const char* dos_path) noexcept {
   if (handle < 0) return false;
   close_file(handle);
   return true;
+}
+
+int create_file_mode(const char* dos_path, unsigned host_mode) noexcept {
+  try {
+    return create_host_nofollow(dos_path, static_cast<mode_t>(host_mode & 07777));
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool restrict_to_owner(int handle) noexcept {
+  const int fd = host_fd(handle);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  return ::fchmod(fd, st.st_mode & S_IRWXU) == 0;
+}
+
+int open_update_nofollow(const char* dos_path) noexcept {
+  try {
+    const auto host_path = existing_host_path(dos_path);
+    if (!host_path) return -1;
+    // O_NOFOLLOW turns a link away (ELOOP); open_host keeps only regular files.
+    const int handle = open_host(*host_path, O_RDWR | O_NOFOLLOW);
+    if (handle < 0) return -1;
+    // Root may write a file without write bits; DOS would not, so neither do we.
+    struct stat st {};
+    if (::fstat(host_fd(handle), &st) != 0 || (st.st_mode & S_IWUSR) == 0) {
+      close_file(handle);
+      return -1;
+    }
+    return handle;
+  } catch (...) {
+    return -1;
+  }
 }
 
 bool current_directory(char* out, size_t cap) noexcept {

@@ -25,11 +25,54 @@ int32_t seek_file(int handle, int32_t offset, int whence) noexcept;
 // The length in bytes; -1 on error or when it does not fit 31 bits.  The
 // position is unchanged.
 int32_t file_length(int handle) noexcept;
+// The same two with 64-bit positions, for files of 2 GiB and more: the new
+// position (-1 on error, position unchanged) and the length (-1 on error).
+int64_t seek_file64(int handle, int64_t offset, int whence) noexcept;
+int64_t file_length64(int handle) noexcept;
+// Sends the file's written data to the disk (fsync); false on an invalid
+// handle or when the host reports the data not stored.
+bool flush_file(int handle) noexcept;
 // False for a handle that is not open or when the host reports lost data.
 bool close_file(int handle) noexcept;
 bool delete_file(const char* dos_path) noexcept;
 // A regular file that open_file for reading finds (and could open).
 bool file_exists(const char* dos_path) noexcept;
+
+// Like create_file, for files that hold secrets.  A new file gets host_mode
+// (0600 for owner-only), less the process's umask; a file found keeps its mode
+// and is truncated (restrict_to_owner then narrows it).  A symbolic link in
+// the last component is refused rather than followed, as is anything but a
+// regular file, so the data never lands where a planted link points; so is a
+// read-only file (see open_update_nofollow).  -1 on failure.
+int create_file_mode(const char* dos_path, unsigned host_mode) noexcept;
+// Drops the group and other permission bits of an open file (fchmod), so
+// only its owner can reach it; the owner's bits stay.  Call it before writing
+// anything secret: a reader that opened the file earlier keeps its access.
+bool restrict_to_owner(int handle) noexcept;
+// An existing regular file for reading and writing, not truncated, reached
+// without following a symbolic link in the last component.  -1 for a link, a
+// directory, a fifo, a device, a missing file and a read-only one.  A file is
+// read-only when its owner write bit is clear (the bit a listing shows as the
+// read-only attribute): such a file is refused even to root, whom the host
+// would let write it, as DOS refuses to open a read-only file for writing.
+int open_update_nofollow(const char* dos_path) noexcept;
+
+// Renames a file within its directory, replacing a file already under the
+// target name in one step (the host's rename), so a reader sees either the
+// old file or the new one, never neither.  A target found under another case
+// or by its alias is replaced under its host name; a new target gets the name
+// as given.  False when the source is no regular file, when the two names
+// are in different directories, or when the target is a directory or any
+// other entry but a regular file or a symbolic link (a link is replaced
+// itself, what it points to is left alone), and when the target is another
+// name of the source's file (a hard link, or the file a source link points
+// to), where the host would keep both names or leave a link to itself.
+// Renaming a name to itself is true and changes nothing.
+bool rename_file(const char* from, const char* to) noexcept;
+// True when both names reach the same existing regular file (same device and
+// inode), however they are spelt: case, 8.3 alias, a hard link, a symbolic
+// link to it.  False when either is missing or no regular file.
+bool same_file(const char* a, const char* b) noexcept;
 
 // The current directory in DOS form with its drive, "C:\TMP\CK1", "C:\" at the
 // root.  Writes at most cap-1 characters and the NUL; false and "" when it does
@@ -56,10 +99,27 @@ inline constexpr std::size_t kAreaName = 30;   // NUL-terminated 8.3 name, 13 by
 
 // Find First: the first entry matching the pattern ("C:\DIR\*.TXT") whose
 // attributes the mask admits (0: regular files only, no hidden names).  False
-// when nothing matches or the directory does not exist.
+// when nothing matches or the directory does not exist.  The size field holds
+// at most 0xFFFFFFFF: a file of 4 GiB or more shows that largest 32-bit size,
+// as the most a DOS program can be told; its true size is kept in the area's
+// reserved bytes for decode_found.
 bool find_first(const char* dos_pattern, uint16_t attribute_mask, TransferArea& area) noexcept;
 // Find Next on a search begun by find_first in the same area; false at the end.
 bool find_next(TransferArea& area) noexcept;
+
+// One listed entry, read out of a transfer area.
+struct FoundEntry {
+  char name[13];       // 8.3 name, NUL-terminated
+  uint8_t attribute;
+  uint16_t date;       // DOS date word
+  uint16_t time;       // DOS time word
+  uint32_t size;       // the area's 32-bit size, 0xFFFFFFFF from 4 GiB on
+  uint64_t host_size;  // the file's full size on the host
+};
+// The fields of the entry an area holds.  host_size is the full size when
+// find_first or find_next filled the area (also after the search has ended);
+// for an area filled some other way it is the 32-bit size.
+FoundEntry decode_found(const TransferArea& area) noexcept;
 
 // Owner of an open handle; closes it on destruction.
 class File {
@@ -74,6 +134,22 @@ class File {
 
   static File open(const char* dos_path, Access access) noexcept { return File(open_file(dos_path, access)); }
   static File create(const char* dos_path) noexcept { return File(create_file(dos_path)); }
+  static File create_mode(const char* dos_path, unsigned host_mode) noexcept {
+    return File(create_file_mode(dos_path, host_mode));
+  }
+  static File open_update_nofollow(const char* dos_path) noexcept {
+    return File(dos::open_update_nofollow(dos_path));
+  }
+
+  // The free functions above on this file's handle; a closed File fails them.
+  int32_t read(void* buffer, uint32_t count) noexcept { return read_file(handle_, buffer, count); }
+  int32_t write(const void* buffer, uint32_t count) noexcept { return write_file(handle_, buffer, count); }
+  int32_t seek(int32_t offset, int whence) noexcept { return seek_file(handle_, offset, whence); }
+  int64_t seek64(int64_t offset, int whence) noexcept { return seek_file64(handle_, offset, whence); }
+  int32_t length() const noexcept { return file_length(handle_); }
+  int64_t length64() const noexcept { return file_length64(handle_); }
+  bool flush() noexcept { return flush_file(handle_); }
+  bool restrict_to_owner() noexcept { return dos::restrict_to_owner(handle_); }
 
   bool is_open() const noexcept { return handle_ >= 0; }
   explicit operator bool() const noexcept { return is_open(); }

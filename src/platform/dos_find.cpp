@@ -33,7 +33,11 @@ constexpr std::size_t kSearchSlots = 8;
 constexpr uint8_t kAreaTag[4] = {'F', 'N', 'D', 0x1A};
 constexpr std::size_t kAreaSlot = 4;
 constexpr std::size_t kAreaId = 5;  // 32-bit little endian
-static_assert(kAreaId + 4 <= kAreaAttribute, "search state must stay in the reserved bytes");
+// The listed entry's full host size, which the 32-bit size field cannot hold
+// from 4 GiB on.  Kept in the area itself, so it stays right after the search
+// has ended or been pushed out, and in a copy of the area.
+constexpr std::size_t kAreaHostSize = 9;  // 64-bit little endian
+static_assert(kAreaHostSize + 8 <= kAreaAttribute, "search state must stay in the reserved bytes");
 
 struct Search {
   uint32_t id = 0;  // 0: slot free
@@ -55,15 +59,31 @@ void put32(TransferArea& area, std::size_t at, uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) area.bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+void put64(TransferArea& area, std::size_t at, uint64_t value) {
+  for (std::size_t i = 0; i < 8; ++i) area.bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint16_t get16(const TransferArea& area, std::size_t at) {
+  return static_cast<uint16_t>(area.bytes[at] | area.bytes[at + 1] << 8);
+}
+
 uint32_t get32(const TransferArea& area, std::size_t at) {
   uint32_t value = 0;
   for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(area.bytes[at + i]) << (8 * i);
   return value;
 }
 
+uint64_t get64(const TransferArea& area, std::size_t at) {
+  uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(area.bytes[at + i]) << (8 * i);
+  return value;
+}
+
+bool filled_by_search(const TransferArea& area) { return std::memcmp(area.bytes, kAreaTag, sizeof kAreaTag) == 0; }
+
 // The slot of the live search an area belongs to, if any.
 Search* search_of(const TransferArea& area) {
-  if (std::memcmp(area.bytes, kAreaTag, sizeof kAreaTag) != 0) return nullptr;
+  if (!filled_by_search(area)) return nullptr;
   const std::size_t slot = area.bytes[kAreaSlot];
   const uint32_t id = get32(area, kAreaId);
   if (slot >= kSearchSlots || id == 0 || searches[slot].id != id) return nullptr;
@@ -102,8 +122,10 @@ bool deliver(Search& search, TransferArea& area) {
     if ((special & ~search.mask) != 0) continue;
 
     const DosStamp stamp = dos_stamp(st.st_mtime);
-    const uintmax_t length = S_ISDIR(st.st_mode) ? 0 : static_cast<uintmax_t>(st.st_size);
-    const auto size = static_cast<uint32_t>(std::min<uintmax_t>(length, 0xFFFFFFFFU));
+    const uint64_t length = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    // DOS cannot tell a size of 4 GiB or more: it gets the largest it can.
+    const auto size = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFU));
+    put64(area, kAreaHostSize, length);
     area.bytes[kAreaAttribute] = attribute;
     put16(area, kAreaTime, stamp.time);
     put16(area, kAreaDate, stamp.date);
@@ -191,6 +213,18 @@ bool find_first(const char* dos_pattern, uint16_t attribute_mask, TransferArea& 
   } catch (...) {
     return false;  // out of memory: the search fails like a missing directory
   }
+}
+
+FoundEntry decode_found(const TransferArea& area) noexcept {
+  FoundEntry entry{};
+  static_assert(sizeof entry.name == kShortNameSize);
+  std::memcpy(entry.name, area.bytes + kAreaName, kShortNameSize - 1);  // the last stays NUL
+  entry.attribute = area.bytes[kAreaAttribute];
+  entry.date = get16(area, kAreaDate);
+  entry.time = get16(area, kAreaTime);
+  entry.size = get32(area, kAreaSize);
+  entry.host_size = filled_by_search(area) ? get64(area, kAreaHostSize) : entry.size;
+  return entry;
 }
 
 bool find_next(TransferArea& area) noexcept {

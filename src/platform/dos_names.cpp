@@ -308,4 +308,17 @@ std::optional<PathTarget> locate(const char* dos_path, bool wildcards) {
   return target;
 }
 
+std::optional<std::string> existing_host_path(const char* dos_path) {
+  const auto target = locate(dos_path, false);
+  if (!target || target->name.empty()) return std::nullopt;
+  return find_entry(target->host_dir, target->name);
+}
+
+std::optional<std::string> new_host_name(std::string_view dos_name) {
+  if (dos_name.empty() || dos_name.front() == '.') return std::nullopt;
+  if (dos_name.size() > 1 && dos_name.back() == '.' && dos_name.find('.') == dos_name.size() - 1)
+    dos_name.remove_suffix(1);
+  return std::string(dos_name);
+}
+
 }  // namespace dos

@@ -78,4 +78,12 @@ struct PathTarget {
 // `wildcards` allows them in the last component), and on ".." above the root.
 std::optional<PathTarget> locate(const char* dos_path, bool wildcards);
 
+// The host path of the entry an existing DOS path names, of whatever kind;
+// nothing for a bad path, a missing entry or a path naming a directory itself.
+std::optional<std::string> existing_host_path(const char* dos_path);
+
+// The host name a new entry named `dos_name` is given: "NAME." is DOS's
+// spelling of NAME; nothing for a leading dot, which is no DOS name at all.
+std::optional<std::string> new_host_name(std::string_view dos_name);
+
 }  // namespace dos

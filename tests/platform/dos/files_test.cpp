@@ -170,6 +170,27 @@ TEST_F(DosDir, ReadWriteSeekAndLengthInBlocks) {
   EXPECT_EQ(dos::seek_file(h, -0x7FFFFFFF + 39999, 1), 39999);  // unchanged by the failures
 }
 
+TEST_F(DosDir, FileMembersWorkOnTheirOwnHandle) {
+  dos::File file = dos::File::create(dos("OWN.BIN").c_str());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file.write("hello", 5), 5);
+  EXPECT_TRUE(file.flush());
+  EXPECT_EQ(read("OWN.BIN"), "hello");  // on the host, not only in this handle
+  EXPECT_EQ(file.length(), 5);
+  EXPECT_EQ(file.length64(), 5);
+  EXPECT_EQ(file.seek(1, 0), 1);
+  EXPECT_EQ(file.seek64(1, 1), 2);
+  char rest[8] = {};
+  EXPECT_EQ(file.read(rest, sizeof rest), 3);
+  EXPECT_EQ(std::string(rest, 3), "llo");
+
+  dos::File closed;
+  EXPECT_EQ(closed.read(rest, 1), -1);
+  EXPECT_EQ(closed.write("x", 1), -1);
+  EXPECT_EQ(closed.length64(), -1);
+  EXPECT_FALSE(closed.flush());
+}
+
 TEST_F(DosDir, OpenKeepsContentsAndHonoursTheAccessMode) {
   write("keep.txt", "0123456789");
   {
@@ -197,6 +218,9 @@ TEST_F(DosDir, InvalidHandlesFail) {
     EXPECT_EQ(dos::write_file(h, buffer, 4), -1) << h;
     EXPECT_EQ(dos::seek_file(h, 0, 0), -1) << h;
     EXPECT_EQ(dos::file_length(h), -1) << h;
+    EXPECT_EQ(dos::seek_file64(h, 0, 0), -1) << h;
+    EXPECT_EQ(dos::file_length64(h), -1) << h;
+    EXPECT_FALSE(dos::flush_file(h)) << h;
     EXPECT_FALSE(dos::close_file(h)) << h;
   }
   dos::File file = dos::File::open(dos("F.TXT").c_str(), dos::Access::read);

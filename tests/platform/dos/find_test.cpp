@@ -186,4 +186,55 @@ TEST_F(DosDir, EntryRemovedDuringASearchIsSkipped) {
   EXPECT_FALSE(dos::find_next(area));
 }
 
+TEST_F(DosDir, DecodedEntryHoldsTheAreaFieldsAndTheFullHostSize) {
+  // Sparse files around the 32-bit limit; the DOS field stops at 0xFFFFFFFF.
+  const struct {
+    const char* name;
+    uint64_t host_size;
+    uint32_t dos_size;
+    uint8_t attribute;
+  } cases[] = {
+      {"S0", 0, 0, 0},
+      {"S1", 700, 700, dos::kAttrReadOnly},
+      {"S2", 0xFFFFFFFFu, 0xFFFFFFFFu, 0},
+      {"S3", uint64_t{1} << 32, 0xFFFFFFFFu, 0},
+      {"S4", uint64_t{5} << 30, 0xFFFFFFFFu, 0},
+  };
+  for (const auto& c : cases) {
+    write(c.name, "");
+    if (::truncate(host(c.name).c_str(), static_cast<off_t>(c.host_size)) != 0) GTEST_SKIP() << "no large sparse files";
+  }
+  ASSERT_EQ(::chmod(host("S1").c_str(), 0444), 0);
+  for (const auto& c : cases) {
+    dos::TransferArea area{};
+    ASSERT_TRUE(dos::find_first(dos(c.name).c_str(), 0, area)) << c.name;
+    const dos::FoundEntry entry = dos::decode_found(area);
+    const Found raw = fields_of(area);
+    EXPECT_STREQ(entry.name, c.name);
+    EXPECT_EQ(entry.attribute, c.attribute) << c.name;
+    EXPECT_EQ(entry.date, raw.date);
+    EXPECT_EQ(entry.time, raw.time);
+    EXPECT_EQ(entry.size, c.dos_size) << c.name;
+    EXPECT_EQ(raw.size, c.dos_size) << c.name;
+    EXPECT_EQ(entry.host_size, c.host_size) << c.name;
+  }
+  // The full size stays with the area once the search is over.
+  dos::TransferArea area{};
+  ASSERT_TRUE(dos::find_first(dos("S?").c_str(), 0, area));
+  while (dos::find_next(area)) {
+  }
+  EXPECT_STREQ(dos::decode_found(area).name, "S4");
+  EXPECT_EQ(dos::decode_found(area).host_size, uint64_t{5} << 30);
+}
+
+TEST(DecodeFound, AreaNotFilledByASearchReportsItsOwnSize) {
+  dos::TransferArea area{};
+  std::memset(area.bytes, 0xAB, sizeof area.bytes);  // no room left for a NUL
+  area.bytes[dos::kAreaSize] = 0x10;
+  const dos::FoundEntry entry = dos::decode_found(area);
+  EXPECT_EQ(entry.size, 0xABABAB10u);
+  EXPECT_EQ(entry.host_size, entry.size);
+  EXPECT_EQ(std::strlen(entry.name), 12u);
+}
+
 }  // namespace
