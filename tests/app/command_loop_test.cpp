@@ -10,6 +10,7 @@
 #include "state/config_record.h"
 #include "state/help_location.h"
 #include "support/headless.h"
+#include "support/key_script.h"
 #include "ui/menu_bar.h"
 
 namespace {
@@ -28,17 +29,11 @@ class CommandLoopTest : public testsupport::HeadlessTest {
   }
 
   // Each step's keys are given when the program waits; `look` runs first.
-  void run(std::vector<std::pair<std::function<void()>, std::vector<uint16_t>>> steps) {
-    size_t next = 0;
-    backend.on_keys_exhausted([&] {
-      if (next == steps.size()) return false;
-      auto& [look, keys] = steps[next++];
-      if (look) look();
-      for (uint16_t key : keys) backend.push_key(key);
-      return true;
-    });
+  void run(std::vector<testsupport::KeyStep> steps) {
+    const std::size_t count = steps.size();
+    const auto taken = testsupport::script_steps(backend, std::move(steps));
     command_loop();
-    EXPECT_EQ(next, steps.size()) << "the loop ended before every step ran";
+    EXPECT_EQ(*taken, count) << "the loop ended before every step ran";
   }
 
   static std::string strip() { return row_text(23); }

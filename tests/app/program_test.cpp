@@ -31,18 +31,7 @@ class ProgramTest : public testsupport::HeadlessTest {
   std::ostringstream out;
 };
 
-// Runs inside a directory and comes back, whatever happens.
-class InDirectory {
- public:
-  explicit InDirectory(const char* path) : saved_(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(path), 0); }
-  ~InDirectory() {
-    EXPECT_EQ(chdir(saved_), 0);
-    free(saved_);
-  }
-
- private:
-  char* saved_;
-};
+using InDirectory = testsupport::CurrentDirectory;
 
 TEST_F(ProgramTest, OldDosIsRefusedWithoutTouchingTheScreen) {
   backend.set_dos_version(2, 11);

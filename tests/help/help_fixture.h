@@ -21,6 +21,8 @@
 #include "platform/headless_backend.h"
 #include "platform/video_frame.h"
 #include "support/headless.h"
+#include "support/key_script.h"
+#include "support/screen_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace helptest {
@@ -55,45 +57,8 @@ inline std::pair<std::string, std::string> book_files(const std::vector<Page>& p
   return {index_bytes(records), text};
 }
 
-// One screen as the program showed it while waiting for a key.
-struct Shot {
-  pc::VideoFrame frame;
-
-  uint16_t cell(int row, int column) const { return frame.cells[static_cast<size_t>(row * 80 + column)]; }
-  uint8_t attr(int row, int column) const { return static_cast<uint8_t>(cell(row, column) >> 8); }
-  std::string text(int row, int column = 0, int length = 80) const {
-    std::string out;
-    for (int c = column; c < column + length && c < 80; ++c) out.push_back(static_cast<char>(cell(row, c) & 0xFF));
-    return out;
-  }
-  // The text of the interior row of the full-screen viewer, trailing blanks cut.
-  std::string line(int interior_row) const {
-    std::string out = text(interior_row + 1, 1, 78);
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
-  }
-};
-
-// Hands the program one key each time it waits, recording the screen first;
-// a wait beyond the script fails the test (the backend throws).
-class KeyScript {
- public:
-  KeyScript(pc::HeadlessBackend& backend, std::vector<uint16_t> keys) : keys_(std::move(keys)) {
-    backend.on_keys_exhausted([this, &backend] {
-      if (next_ == keys_.size()) return false;
-      shots_.push_back(Shot{backend.last_frame()});
-      backend.push_key(keys_[next_++]);
-      return true;
-    });
-  }
-  const std::vector<Shot>& shots() const { return shots_; }
-  bool finished() const { return next_ == keys_.size(); }
-
- private:
-  std::vector<uint16_t> keys_;
-  std::vector<Shot> shots_;
-  size_t next_ = 0;
-};
+using testsupport::KeyScript;
+using testsupport::Shot;
 
 // The color defaults, help_path naming a fresh directory, and empty
 // location lists and indexes.
@@ -132,21 +97,6 @@ class HelpTest : public testsupport::HeadlessTest {
   testsupport::TempDir dir;
 };
 
-// Changes the current directory for one scope.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::string& path) {
-    if (::getcwd(saved_, sizeof saved_) == nullptr) saved_[0] = '\0';
-    EXPECT_EQ(::chdir(path.c_str()), 0);
-  }
-  ~CurrentDirectory() {
-    if (saved_[0] != '\0') (void)::chdir(saved_);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  char saved_[PATH_MAX];
-};
+using testsupport::CurrentDirectory;
 
 }  // namespace helptest

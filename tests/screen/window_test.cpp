@@ -12,6 +12,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "support/headless.h"
+#include "support/screen_snapshot.h"
 
 namespace {
 
@@ -21,28 +22,12 @@ using testsupport::char_at;
 using testsupport::HeadlessTest;
 using testsupport::row_text;
 
-using Screen = std::vector<uint16_t>;
+using testsupport::fill_screen_with_pattern;
+using testsupport::Screen;
+using testsupport::snapshot;
 
 constexpr uint16_t kText = 0x1E;   // yellow on blue
 constexpr uint16_t kFrame = 0x1B;  // light cyan on blue
-
-Screen snapshot() {
-  Screen cells;
-  for (int row = 0; row < 25; ++row)
-    for (int column = 0; column < 80; ++column) cells.push_back(cell_at(row, column));
-  return cells;
-}
-
-Screen snapshot(const pc::VideoFrame& frame) { return Screen(frame.cells.begin(), frame.cells.end()); }
-
-// Every cell different in character or attribute, so a misplaced restore shows.
-void fill_screen_with_pattern() {
-  for (int row = 0; row < 25; ++row)
-    for (int column = 0; column < 80; ++column) {
-      auto cell = static_cast<uint16_t>(((row * 7 + column) % 128) << 8 | (33 + (row * 80 + column) % 90));
-      pc::poke_cell(pc::kColorSegment, static_cast<uint32_t>((row * 80 + column) * 2), cell);
-    }
-}
 
 // Content cells that say where they belong: letters by row, attribute by column.
 void fill_content(TextWindow& window) {

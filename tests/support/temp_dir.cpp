@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,17 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
 std::string TempDir::read(const std::string& name) const {
   std::ifstream in(path_ / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CurrentDirectory::CurrentDirectory(const std::filesystem::path& path) : saved_(std::filesystem::current_path()) {
+  std::error_code failed;
+  std::filesystem::current_path(path, failed);
+  EXPECT_FALSE(failed) << "cannot enter " << path << ": " << failed.message();
+}
+
+CurrentDirectory::~CurrentDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(saved_, ignored);
 }
 
 }  // namespace testsupport

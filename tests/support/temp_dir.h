@@ -22,4 +22,17 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Runs inside another directory for one scope, and comes back however the
+// scope ends.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& path);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
 }  // namespace testsupport

@@ -16,6 +16,8 @@
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "support/headless.h"
+#include "support/key_script.h"
+#include "support/screen_snapshot.h"
 
 namespace uitest {
 
@@ -27,23 +29,9 @@ inline constexpr uint8_t kFrame = 0x1B;
 inline constexpr uint8_t kErrorText = 0x4E;
 inline constexpr uint8_t kErrorFrame = 0x4B;
 
-using Screen = std::vector<uint16_t>;
-
-inline Screen snapshot() {
-  Screen cells;
-  for (int row = 0; row < 25; ++row)
-    for (int column = 0; column < 80; ++column) cells.push_back(testsupport::cell_at(row, column));
-  return cells;
-}
-
-// Every cell different, so a misplaced restore shows.
-inline void fill_screen_with_pattern() {
-  for (int row = 0; row < 25; ++row)
-    for (int column = 0; column < 80; ++column) {
-      auto cell = static_cast<uint16_t>(((row * 3 + column) % 120 + 1) << 8 | (33 + (row * 80 + column) % 90));
-      pc::poke_cell(pc::kColorSegment, static_cast<uint32_t>((row * 80 + column) * 2), cell);
-    }
-}
+using testsupport::fill_screen_with_pattern;
+using testsupport::Screen;
+using testsupport::snapshot;
 
 class UiTest : public testsupport::HeadlessTest {
  protected:
@@ -64,18 +52,8 @@ class UiTest : public testsupport::HeadlessTest {
 
   int beeps() const { return static_cast<int>(backend.beeps().size()); }
 
-  // Runs `look` the first time the program waits with no key left, then
-  // feeds `then` to let it finish.
   void when_waiting(std::function<void()> look, std::initializer_list<uint16_t> then) {
-    std::vector<uint16_t> rest(then);
-    bool looked = false;
-    backend.on_keys_exhausted([this, look, rest, looked]() mutable {
-      if (looked) return false;
-      looked = true;
-      if (look) look();
-      for (uint16_t key : rest) backend.push_key(key);
-      return true;
-    });
+    testsupport::when_waiting(backend, std::move(look), then);
   }
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_dir.h"
 #include "platform/dos_files.h"
 
 namespace {

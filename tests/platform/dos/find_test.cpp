@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "dos_fixture.h"
+#include "support/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/dos_find.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "dos_fixture.h"
+#include "support/dos_dir.h"
 #include "platform/dos_files.h"
 
 namespace {
