@@ -38,11 +38,11 @@ bool config_image_valid(long length, bool read_failed, const ConfigRecord& image
 int config_load() {
   bool taken = false;
   if (dos::File file = dos::File::open(config_file_name, dos::Access::read); file.is_open()) {
-    long length = dos::file_length(file.handle());
+    long length = file.length();
     bool read_failed = true;
     if (length == kConfigFileSize) {
       // Straight into work_config, as the file is read.
-      read_failed = dos::read_file(file.handle(), &work_config, sizeof work_config) != kConfigFileSize;
+      read_failed = file.read(&work_config, sizeof work_config) != kConfigFileSize;
     }
     taken = config_image_valid(length, read_failed, work_config);
   }

@@ -29,7 +29,7 @@ int load_index(HelpIndex& index, BookHome& home, const char* file) {
   dos::File input = open_book_file(home, file);
   if (!input.is_open()) return 0;
   uint8_t bytes[kIndexFileSize];
-  int32_t got = dos::read_file(input.handle(), bytes, sizeof bytes);
+  int32_t got = input.read(bytes, sizeof bytes);
   if (got < 0) {
     index.fill(IndexEntry{0, 0});
     return 0;

@@ -77,13 +77,13 @@ void show_message(const Message& message, TextWindow& window) {
 // page bound: far beyond any real page (some 13,000 rows, which scroll through
 // the shown ones anyway), it keeps a huge file without '#' from stalling
 // every page.
-void show_text(int handle, TextWindow& window) {
+void show_text(dos::File& text, TextWindow& window) {
   // Every page starts in the plain colors.
   bool secondary_text = false;
   bool secondary_bg = false;
   std::array<uint8_t, 512> chunk;
   for (uint32_t taken = 0; taken < kPageByteLimit; taken += static_cast<uint32_t>(chunk.size())) {
-    const int32_t got = dos::read_file(handle, chunk.data(), static_cast<uint32_t>(chunk.size()));
+    const int32_t got = text.read(chunk.data(), static_cast<uint32_t>(chunk.size()));
     if (got <= 0) return;
     for (int32_t k = 0; k < got; ++k) {
       const uint8_t byte = chunk[static_cast<size_t>(k)];
@@ -123,8 +123,8 @@ void show_page(const Book& book, int16_t id, TextWindow& window) {
   // An offset the file cannot be positioned at has no text; one beyond the
   // end simply reads nothing.
   if (entry->offset > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return;
-  if (dos::seek_file(text.handle(), static_cast<int32_t>(entry->offset), 0) < 0) return;
-  show_text(text.handle(), window);
+  if (text.seek(static_cast<int32_t>(entry->offset), 0) < 0) return;
+  show_text(text, window);
 }
 
 }  // namespace
