@@ -1,6 +1,7 @@
 // Install > Colors and its sample window.
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "config/install_screens.h"
@@ -52,7 +53,8 @@ constexpr int kValueColumn = 41;
 // The left part of a table line, before its color-table entry.
 constexpr int kLeftWidth = 52;
 
-const std::string kMarker = std::string{TITLE_OPEN} + "    " + std::string{TITLE_CLOSE};
+// Marks the field being edited: characters 16 and 17 around its value.
+constexpr char kMarker[] = "\x10    \x11";
 
 // The left part of table line k: a field's label and value, the directions
 // in lines 13 to 15, blanks otherwise.
@@ -65,7 +67,7 @@ std::string table_left(int k) {
   } else if (k == 14) {
     std::snprintf(left, sizeof left, "               using the up and down cursor");
   } else if (k == 15) {
-    std::snprintf(left, sizeof left, "               keys to position the  %s", kMarker.c_str());
+    std::snprintf(left, sizeof left, "               keys to position the  %s", kMarker);
   } else {
     left[0] = '\0';
   }
@@ -96,7 +98,7 @@ void fill_color_screen(TextWindow& window, uint16_t text_attr) {
 uint16_t edit_color_field(TextWindow& window, const ColorField& field, int row) {
   uint8_t& value = work_config.*field.value;
   win_goto(&window, row, kMarkerColumn);
-  win_printf("%s", kMarker.c_str());
+  win_printf("%s", kMarker);
   win_goto(&window, row, kValueColumn);
 
   char text[4];  // a loaded file may hold three digits
