@@ -1,7 +1,96 @@
 #include "config/config_dialogs.h"
 
-#include "screen/sound.h"
+#include <cstdint>
+#include <string>
 
-// Not built yet: both answer with an error beep.
-void config_save_dialog() { beep_error(); }
-void config_load_dialog() { beep_error(); }
+#include "config/config_store.h"
+#include "help/help_index.h"
+#include "platform/key_codes.h"
+#include "screen/cursor.h"
+#include "screen/keyboard.h"
+#include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
+#include "screen/sound.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "screen/window_output.h"
+#include "state/config_record.h"
+#include "state/file_texts.h"
+#include "state/text_sizes.h"
+#include "ui/line_editor.h"
+
+namespace {
+
+constexpr uint16_t kRetainHelp = 70;
+constexpr uint16_t kLoadHelp = 75;
+
+// Opens the name window (rows 10 to 14 across the screen) and edits
+// config_file_name in it; the name is upper-cased however the edit ends.
+// Returns the key that ended the edit, Esc when the window could not be had.
+uint16_t ask_config_name(ScopedWindow& window, const char* title) {
+  const uint16_t text_attr = make_attribute(live_config.alternate_bg, live_config.main_text);
+  const uint16_t frame_attr = make_attribute(live_config.alternate_bg, live_config.border_text);
+  if (!window.create(WINDOW_PLAIN, 10, 0, 14, 79, text_attr, FRAME_DOUBLE, frame_attr)) return keycode::esc;
+  win_set_title(window.get(), TITLE_TOP_LEFT, std::string{TITLE_OPEN, ' '} + title + std::string{' ', TITLE_CLOSE});
+  win_open(window.get());
+  cursor_normal();
+  show_cursor(1);
+  win_printf("\n  Configuration file? ");
+  const uint16_t key =
+      edit_field(config_file_name, file_name_chars, kFileNameFieldWidth, 0, keycode::enter, keycode::enter,
+                 keycode::enter);
+  to_upper(config_file_name);
+  return key;
+}
+
+// The start of a failure report in the dialog's window.
+void begin_report() {
+  beep_error();
+  cursor_normal();
+  show_cursor(1);
+}
+
+void make_work_config_live() {
+  live_config = work_config;
+  reload_help_indexes();
+}
+
+}  // namespace
+
+void config_save_dialog() {
+  const PopupGuard guard{kRetainHelp};
+  ScopedWindow window;
+  if (ask_config_name(window, "Save Configuration File") == keycode::esc) return;
+
+  if (config_store(config_file_name, work_config)) {
+    make_work_config_live();
+    return;
+  }
+  begin_report();
+  win_printf("\n  Disk error!  Couldn't save %s!", config_file_name);
+  win_printf("\n  Are you out of disk space?  Do you have a write protect on the diskette?");
+  win_printf("\n  Correct the problem and try to save again!  Press any key to continue.");
+  read_key();
+}
+
+void config_load_dialog() {
+  const PopupGuard guard{kLoadHelp};
+  ScopedWindow window;
+  if (ask_config_name(window, "Read Configuration File") == keycode::esc) return;
+
+  switch (config_read(config_file_name, work_config)) {
+    case ConfigRead::taken:
+      make_work_config_live();
+      return;
+    case ConfigRead::invalid:
+      // Whatever the file put there, and any edit not yet retained, goes.
+      work_config = live_config;
+      break;
+    case ConfigRead::not_opened:
+      break;
+  }
+  begin_report();
+  win_printf("\n  Disk error or bad config file!  Couldn't read %s!", config_file_name);
+  win_printf("\n  Correct the problem and try again!  Press any key to continue.");
+  read_key();
+}

@@ -42,8 +42,8 @@ class CommandLoopTest : public testsupport::HeadlessTest {
 TEST_F(CommandLoopTest, InstallChangesReopenOnRetainAndLoadUseOnItself) {
   std::string after_colors, after_load;
   run({
-      {nullptr, {'i', 'c'}},  // Install > Colors
-      {[&] { after_colors = strip(); }, {'l'}},  // L in the open Install pull-down: Load&Use
+      {nullptr, {'i', 'c', 27}},  // Install > Colors, left with Esc
+      {[&] { after_colors = strip(); }, {'l', 27}},  // L in the open Install pull-down: Load&Use, left with Esc
       {[&] { after_load = strip(); }, {27, 27, 'q', 'e'}},
   });
   EXPECT_NE(after_colors.find("Retain changes, save them to disk"), std::string::npos) << after_colors;

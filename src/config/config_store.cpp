@@ -1,0 +1,98 @@
+#include "config/config_store.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/config_file.h"
+#include "platform/dos_files.h"
+#include "platform/fixed_text.h"
+#include "state/text_sizes.h"
+
+namespace {
+
+constexpr uint32_t kImageSize = sizeof(ConfigRecord);
+// Owner read and write only: the file holds the stored keys in the clear.
+constexpr unsigned kOwnerOnly = 0600;
+// Temporary names tried before the save gives up.
+constexpr int kTemporaryTries = 8;
+
+// Length of the directory part of a DOS name, up to and including its last
+// '\', '/' or ':'.
+std::size_t directory_length(const char* name) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; name[i] != '\0'; ++i)
+    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') length = i + 1;
+  return length;
+}
+
+// Looks the name up in its directory without opening it: directories and
+// read-only files show in the attribute; fifos and devices do not list at
+// all (the rename refuses them later, before they are touched).
+bool lookup(const char* name, uint8_t& attribute) {
+  dos::TransferArea area{};
+  if (!dos::find_first(name, dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem, area)) return false;
+  attribute = dos::decode_found(area).attribute;
+  while (dos::find_next(area)) {
+  }  // run the search to its end so that it gives its slot back
+  return true;
+}
+
+bool has_wildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
+
+// A file name the target's directory does not hold yet, an 8-character name
+// made from the process id so that two running copies do not meet.
+bool create_temporary(const char* target, std::size_t dir_length, int attempt, PathText& temp, dos::File& file) {
+  char base[16];
+  const unsigned tag = (static_cast<unsigned>(::getpid()) + static_cast<unsigned>(attempt) * 0x9E3779u) & 0xFFFFFFu;
+  std::snprintf(base, sizeof base, "CK%06X", tag);
+  if (dir_length + std::strlen(base) >= sizeof temp) return false;
+  std::memcpy(temp, target, dir_length);
+  temp[dir_length] = '\0';
+  append_text(temp, base);
+  uint8_t attribute = 0;
+  if (lookup(temp, attribute)) return false;  // taken: never truncate someone's file
+  file = dos::File::create_mode(temp, kOwnerOnly);
+  return file.is_open();
+}
+
+bool write_image(dos::File& file, const ConfigRecord& record) {
+  return file.restrict_to_owner() && file.write(&record, kImageSize) == static_cast<int32_t>(kImageSize) &&
+         file.flush() && file.close();
+}
+
+}  // namespace
+
+bool config_store(const char* name, const ConfigRecord& record) {
+  const std::size_t dir_length = directory_length(name);
+  if (name[dir_length] == '\0' || has_wildcard(name)) return false;
+  // DOS refuses to create over a directory or a read-only file; so do we.
+  if (uint8_t attribute = 0; lookup(name, attribute) && (attribute & (dos::kAttrDirectory | dos::kAttrReadOnly)))
+    return false;
+
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    PathText temp{};
+    dos::File file;
+    if (!create_temporary(name, dir_length, attempt, temp, file)) continue;
+    const bool saved = write_image(file, record) && dos::rename_file(temp, name);
+    if (!saved) {
+      file.close();
+      dos::delete_file(temp);
+    }
+    return saved;
+  }
+  return false;
+}
+
+ConfigRead config_read(const char* name, ConfigRecord& record) {
+  dos::File file = dos::File::open(name, dos::Access::read);
+  if (!file) return ConfigRead::not_opened;
+  const int32_t length = file.length();
+  bool read_failed = true;
+  if (length == static_cast<int32_t>(kImageSize)) {
+    read_failed = file.read(&record, kImageSize) != static_cast<int32_t>(kImageSize);
+  }
+  file.close();
+  return config_image_valid(length, read_failed, record) ? ConfigRead::taken : ConfigRead::invalid;
+}
