@@ -1,6 +1,5 @@
 #include "config/config_store.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,7 +44,7 @@ bool has_wildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr
 // made from the process id so that two running copies do not meet.
 bool create_temporary(const char* target, std::size_t dir_length, int attempt, PathText& temp, dos::File& file) {
   char base[16];
-  const unsigned tag = (static_cast<unsigned>(::getpid()) + static_cast<unsigned>(attempt) * 0x9E3779u) & 0xFFFFFFu;
+  const unsigned tag = (static_cast<unsigned>(dos::run_id()) + static_cast<unsigned>(attempt) * 0x9E3779u) & 0xFFFFFFu;
   std::snprintf(base, sizeof base, "CK%06X", tag);
   if (dir_length + std::strlen(base) >= sizeof temp) return false;
   std::memcpy(temp, target, dir_length);

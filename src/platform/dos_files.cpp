@@ -334,6 +334,8 @@ File& File::operator=(File&& other) noexcept {
 
 namespace dos {
 
+uint32_t run_id() noexcept { return static_cast<uint32_t>(::getpid()); }
+
 int open_host_file(const char* host_path) noexcept {
   if (host_path == nullptr) return -1;
   try {

@@ -176,4 +176,8 @@ namespace dos {
 // locates (those shipped beside the program); read-only, a handle or -1.
 int open_host_file(const char* host_path) noexcept;
 
+// A number that tells this run of the program from others running at the same
+// time (the host's process id), for names of temporary files.
+uint32_t run_id() noexcept;
+
 }  // namespace dos
