@@ -57,12 +57,12 @@ void set_up_run_texts() {
 
 }  // namespace
 
-int run_program(int argc, const char* const* argv, std::ostream& out) {
+int run_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (refuse_old_dos(out)) return 1;
   pc::dos_ignore_break();
   if (argc == 2) {
     if (std::strlen(argv[1]) > kMaxArgumentLength) {
-      out << "clkbx: the configuration file name is longer than " << kMaxArgumentLength << " characters.\n";
+      err << "clkbx: the configuration file name is longer than " << kMaxArgumentLength << " characters.\n";
       return 1;
     }
     copy_text(config_file_name, argv[1]);

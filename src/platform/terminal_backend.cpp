@@ -1,7 +1,6 @@
 #include "platform/terminal_backend.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,12 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/cp437.h"
+#include "platform/terminal_signals.h"
 
 // term.h defines macros named like terminfo capabilities; keep them out of
 // the way of ordinary identifiers below.
@@ -29,68 +29,37 @@ namespace {
 
 constexpr int kEscapeTimeoutMs = 50;
 
-// ---- State the signal handlers need: plain data only ----
-struct EmergencyRestore {
-  termios original{};
-  bool have_original = false;
-  char sequence[256] = {};  // leaves the alternate screen, shows the cursor, resets its shape
-  size_t sequence_length = 0;
-};
-EmergencyRestore emergency;
-volatile sig_atomic_t terminal_taken = 0;
-int resize_pipe[2] = {-1, -1};
-
-void append_capability(const char* name) {
+// Terminfo string capability, or nothing when the terminal lacks it.
+const char* capability(const char* name) {
   char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  size_t length = std::strlen(value);
-  if (emergency.sequence_length + length >= sizeof emergency.sequence) return;
-  std::memcpy(emergency.sequence + emergency.sequence_length, value, length);
-  emergency.sequence_length += length;
+  return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
-// Async-signal-safe: only write(2), tcsetattr(3) and signal re-raise.
-void restore_terminal_now() {
-  if (!terminal_taken) return;
-  terminal_taken = 0;
-  if (emergency.sequence_length > 0) {
-    ssize_t ignored = ::write(STDOUT_FILENO, emergency.sequence, emergency.sequence_length);
-    (void)ignored;
-  }
-  if (emergency.have_original) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.original);
+// Writes a capability string at once. putp goes through stdio's buffer, not
+// curses' own, so without the flush it would land after curses' next output.
+void send(const char* sequence) {
+  putp(sequence);
+  std::fflush(stdout);
 }
 
-void on_fatal_signal(int signal_number) {
-  restore_terminal_now();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+// Puts the cursor shape back to the user's own: DECSCUSR 0 through the
+// cursor-style capability. Its reset string Se is no use here, since common
+// entries (xterm, tmux) define it as a steady block.
+std::string cursor_style_reset() {
+  if (const char* style = capability("Ss")) return tiparm(style, 0);
+  if (const char* reset = capability("Se")) return reset;
+  return {};
 }
 
-void on_resize_signal(int) {
-  int saved_errno = errno;
-  char byte = 1;
-  ssize_t ignored = ::write(resize_pipe[1], &byte, 1);
-  (void)ignored;
-  errno = saved_errno;
-}
-
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void install_signal_handlers() {
-  for (int signal_number : kFatalSignals) std::signal(signal_number, on_fatal_signal);
-  if (resize_pipe[0] < 0 && ::pipe(resize_pipe) == 0) {
-    for (int fd : resize_pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
-  struct sigaction action {};
-  action.sa_handler = on_resize_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGWINCH, &action, nullptr);
-}
-
-void uninstall_signal_handlers() {
-  for (int signal_number : kFatalSignals) std::signal(signal_number, SIG_DFL);
-  std::signal(SIGWINCH, SIG_DFL);
+// Leaves the program's screen: attributes off, cursor shown in the user's
+// shape, alternate screen off.
+std::string restore_sequence() {
+  std::string sequence;
+  for (const char* name : {"sgr0", "cnorm"})
+    if (const char* value = capability(name)) sequence += value;
+  sequence += cursor_style_reset();
+  if (const char* value = capability("rmcup")) sequence += value;
+  return sequence;
 }
 
 // IBM color numbers to ANSI: blue and red, cyan and brown swap places.
@@ -154,10 +123,18 @@ TerminalBackend::~TerminalBackend() { stop(); }
 
 void TerminalBackend::start() {
   if (started_) return;
-  started_ = true;
-  if (::tcgetattr(STDIN_FILENO, &emergency.original) == 0) emergency.have_original = true;
-
+  termios original{};
+  const bool have_original = ::tcgetattr(STDIN_FILENO, &original) == 0;
+  if (!terminal_signals::install()) throw TerminalSetupFailed();
+  // The size comes from the terminal itself, never from exported LINES and COLUMNS.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    terminal_signals::uninstall();
+    throw TerminalSetupFailed();
+  }
+  started_ = true;
   raw();
   noecho();
   nonl();
@@ -172,13 +149,8 @@ void TerminalBackend::start() {
     pair_table_direct_ = COLORS >= 16 && COLOR_PAIRS >= 257;
   }
 
-  emergency.sequence_length = 0;
-  append_capability("sgr0");
-  append_capability("cnorm");
-  append_capability("Se");
-  append_capability("rmcup");
-  terminal_taken = 1;
-  install_signal_handlers();
+  terminal_signals::prepare_restore(have_original ? &original : nullptr, restore_sequence());
+  terminal_signals::set_taken(true);
 
   // Take over the screen now: alternate screen on, cleared.
   clearok(curscr, TRUE);
@@ -189,18 +161,45 @@ void TerminalBackend::start() {
 void TerminalBackend::stop() {
   if (!started_) return;
   started_ = false;
+  terminal_signals::set_taken(false);  // given back here, not by a handler as well
   if (cursor_shape_sent_ >= 0) {
-    // Give the user's own cursor shape back.
-    if (char* reset = tigetstr("Se"); reset != nullptr && reset != reinterpret_cast<char*>(-1)) putp(reset);
+    const std::string reset = cursor_style_reset();
+    if (!reset.empty()) send(reset.c_str());
   }
   curs_set(1);
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
   std::fflush(stdout);
-  if (emergency.have_original) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.original);
-  terminal_taken = 0;
-  uninstall_signal_handlers();
+  terminal_signals::restore_modes();
+  terminal_signals::uninstall();
+}
+
+// After a stop the shell had the terminal and may have set its own modes and
+// written over the screen: take it again and repaint everything. The
+// alternate screen is entered again only when SIGTSTP left it; entering it
+// twice would lose the cursor position the shell gets back at the end.
+void TerminalBackend::take_back() {
+  reset_prog_mode();
+  if (!terminal_signals::taken()) {
+    if (const char* enter = capability("smcup")) send(enter);
+    terminal_signals::set_taken(true);
+  }
+  // The terminal's cursor visibility is no longer what curses believes: hide
+  // it in a way curses records, and let the repaint show it where wanted.
+  curs_set(1);
+  curs_set(0);
+  cursor_shape_sent_ = -1;
+  handle_resize();
+}
+
+void TerminalBackend::service_signals() {
+  const terminal_signals::Events events = terminal_signals::take_events();
+  if (events.continued) {
+    take_back();
+  } else if (events.resized) {
+    handle_resize();
+  }
 }
 
 short TerminalBackend::color_pair(int foreground, int background) {
@@ -267,6 +266,7 @@ void TerminalBackend::apply_cursor(const VideoFrame& frame) {
 
 void TerminalBackend::present(const VideoFrame& frame) {
   start();
+  service_signals();
   bool mode_changed = frame.monochrome != shown_.monochrome;
   shown_.monochrome = frame.monochrome;
   int rows = LINES < kScreenRows ? LINES : kScreenRows;
@@ -286,18 +286,12 @@ void TerminalBackend::present(const VideoFrame& frame) {
   // Cursor shape through the terminal's cursor-style capability, where it has one.
   int wanted = frame.cursor_is_block() ? 2 : 4;
   if (wanted != cursor_shape_sent_) {
-    if (char* style = tigetstr("Ss"); style != nullptr && style != reinterpret_cast<char*>(-1)) {
-      putp(tiparm(style, wanted));
-      std::fflush(stdout);
-    }
+    if (const char* style = capability("Ss")) send(tiparm(style, wanted));
     cursor_shape_sent_ = wanted;
   }
 }
 
 void TerminalBackend::handle_resize() {
-  char drain[64];
-  while (::read(resize_pipe[0], drain, sizeof drain) > 0) {
-  }
   int rows = 0, columns = 0;
   if (!terminal_size(rows, columns)) return;
   resize_term(rows, columns);
@@ -309,10 +303,10 @@ void TerminalBackend::handle_resize() {
 }
 
 void TerminalBackend::pump_input(int timeout_ms) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
-  int ready = ::poll(fds, resize_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+  int ready = ::poll(fds, 2, timeout_ms);
   if (ready < 0) return;  // interrupted: the caller loops
-  if (resize_pipe[0] >= 0 && (fds[1].revents & POLLIN)) handle_resize();
+  if (fds[1].revents & POLLIN) service_signals();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     uint8_t buffer[512];
     ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);

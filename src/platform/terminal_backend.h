@@ -2,7 +2,8 @@
 // The real backend: shows video memory on the terminal through ncursesw and
 // turns terminal input into BIOS key codes. The terminal is taken over on the
 // first screen or key operation (alternate screen, raw mode) and given back
-// as it was by the destructor or by the signal handlers.
+// as it was by the destructor or by the signal handlers, and taken again
+// when the program continues after a stop.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,13 @@ namespace pc {
 class TerminalClosed : public std::exception {
  public:
   const char* what() const noexcept override { return "terminal input closed"; }
+};
+
+// Thrown when the terminal library cannot set up the screen (or the program
+// cannot watch for its signals); nothing of the terminal has been taken.
+class TerminalSetupFailed : public std::exception {
+ public:
+  const char* what() const noexcept override { return "clkbx: cannot set up the terminal."; }
 };
 
 class TerminalBackend final : public Backend {
@@ -50,6 +58,9 @@ class TerminalBackend final : public Backend {
   // Reads what the terminal sent, waiting at most timeout_ms (-1: no limit).
   void pump_input(int timeout_ms);
   void handle_resize();
+  // Acts on the signals noted since the last look: a continue or a resize.
+  void service_signals();
+  void take_back();
   void draw_cell(int row, int column, uint16_t cell);
   void apply_cursor(const VideoFrame& frame);
   short color_pair(int foreground, int background);

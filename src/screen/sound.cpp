@@ -32,7 +32,9 @@ void beep_error() {
   if (live_config.sound != 'Y') return;
   speaker_tone(kBeepHz);
   pc::port_out(kSpeakerPort, static_cast<uint8_t>(pc::port_in(kSpeakerPort) | kSpeakerOnBits));
-  delay_ticks(1);
+  // With more keys already waiting (a paste, a held key) the beep is cut
+  // short: a full tick for each refused key would hold a burst up for minutes.
+  if (!pc::bios_keyboard_ready()) delay_ticks(1);
   pc::port_out(kSpeakerPort, static_cast<uint8_t>(pc::port_in(kSpeakerPort) & ~kSpeakerOnBits));
 }
 

@@ -148,7 +148,9 @@ uint16_t edit_field(std::span<char> text, const char* allowed, uint16_t width, u
     draw_field(window, row, column, field.text, field.length, field.width, kFreeMark);
     win_goto(window, row, column + static_cast<int>(field.pos));
     show_cursor(1);
-    delay_ticks(1);
+    // The tick before a key is skipped while keys are already waiting, so a
+    // paste or a held key is worked off at once.
+    if (key_waiting() == 0) delay_ticks(1);
     key = read_key();
     const bool exit_key = key == exit1 || key == exit2 || key == exit3;
     apply_key(field, key, exit_key, allowed);

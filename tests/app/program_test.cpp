@@ -24,11 +24,12 @@ class ProgramTest : public testsupport::HeadlessTest {
  protected:
   int run(std::vector<const char*> args) {
     args.insert(args.begin(), "clkbx");
-    return run_program(static_cast<int>(args.size()), args.data(), out);
+    return run_program(static_cast<int>(args.size()), args.data(), out, err);
   }
   // Ends the title screen, then quits from the menu bar: Q opens Quit, E is Exit-DOS.
   void push_title_and_quit() { backend.push_keys({' ', 'q', 'e'}); }
   std::ostringstream out;
+  std::ostringstream err;
 };
 
 using InDirectory = testsupport::CurrentDirectory;
@@ -71,7 +72,8 @@ TEST_F(ProgramTest, ConfigurationArgument) {
 TEST_F(ProgramTest, ArgumentLongerThanTheBufferIsRefused) {
   std::string long_name(100, 'A');
   EXPECT_EQ(run({long_name.c_str()}), 1);
-  EXPECT_NE(out.str().find("longer than 99 characters"), std::string::npos);
+  EXPECT_NE(err.str().find("longer than 99 characters"), std::string::npos);
+  EXPECT_EQ(out.str(), "") << "the program's own refusal goes to the error stream";
   EXPECT_STREQ(config_file_name, "CLKBX.CNF");
   EXPECT_EQ(backend.presents(), 0);
 

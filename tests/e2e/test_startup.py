@@ -116,11 +116,12 @@ class Refusals(E2ETestCase):
             self.assertIn('terminal type "%s" is unknown' % term, self.tmux.screen())
             self.assertFalse(self.tmux.alternate_screen())
 
-    def test_output_not_a_terminal_is_refused(self):
-        self.tmux.shell("'%s' > out.txt; echo \"[exit $?]\"" % self.tmux.program)
+    def test_output_not_a_terminal_is_refused_where_it_is_seen(self):
+        self.tmux.start(redirect="> out.txt")
         self.assertEqual(self.tmux.wait_exit(), 1)
+        self.assertIn("must be a terminal", self.tmux.screen(), "the refusal goes to standard error")
         with open(os.path.join(self.tmux.workdir, "out.txt")) as f:
-            self.assertIn("must be a terminal", f.read())
+            self.assertEqual(f.read(), "")
 
 
 if __name__ == "__main__":

@@ -62,9 +62,12 @@ class Tmux:
         self._tmux("send-keys", "-t", "main", "-l", command)
         self._tmux("send-keys", "-t", "main", "Enter")
 
-    def start(self, *args):
+    def start(self, *args, env="", redirect="", report=True):
+        """Starts the program from the shell: env is put before the command (VAR=value ...),
+        redirect after it; with report, the shell prints "[exit N]" when it ends."""
         quoted = " ".join("'%s'" % a.replace("'", "'\\''") for a in [self.program] + list(args))
-        self.shell(quoted + "; echo \"[exit $?]\"")
+        command = " ".join(part for part in (env, quoted, redirect) if part)
+        self.shell(command + ("; echo \"[exit $?]\"" if report else ""))
 
     def keys(self, *names):
         """Sends tmux key names (Enter, Escape, F1, Up, C-c, ...), one at a time.
@@ -113,6 +116,25 @@ class Tmux:
 
     def cursor_visible(self):
         return self.query("#{cursor_flag}") == "1"
+
+    def tty_flags(self):
+        """The pane terminal's modes (icanon, -echo, ...), read from outside while the program runs.
+
+        At the shell prompt they are the line editor's own; use shell_tty_flags there."""
+        tty = self.query("#{pane_tty}")
+        result = subprocess.run(["stty", "-F", tty, "-a"], capture_output=True, text=True, check=True)
+        return set(re.split(r"[\s;]+", result.stdout))
+
+    def shell_tty_flags(self):
+        """The terminal's modes as a command started from the shell finds them."""
+        self.shell("echo STTY=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\\n' ' ')=END")
+        pattern = re.compile(r"^STTY=(.*)=END$", re.M)
+        settled = self.wait_for(lambda s: pattern.search(s) is not None, what="stty output")
+        return set(pattern.search(settled).group(1).split())
+
+    def record_output(self, path):
+        """Copies everything written to the pane from now on into a file."""
+        self._tmux("pipe-pane", "-O", "-t", "main", "cat > '%s'" % path)
 
     def wait_for(self, predicate, timeout=DEFAULT_TIMEOUT, what="the expected screen"):
         if isinstance(predicate, str):

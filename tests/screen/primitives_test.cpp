@@ -117,6 +117,20 @@ TEST_F(PrimitivesTest, BeepSoundsOnlyForUpperCaseY) {
   live_config.sound = 0;
 }
 
+// With more keys already waiting the beep sounds but does not hold the
+// program up: a burst of refused keys is worked off at once, no key lost.
+TEST_F(PrimitivesTest, BeepIsCutShortWhileKeysWait) {
+  live_config.sound = 'Y';
+  backend.push_keys({'x', 'y'});
+  const uint64_t before = backend.clock_us();
+  beep_error();
+  EXPECT_EQ(backend.clock_us() - before, 0u);
+  EXPECT_EQ(backend.beeps().size(), 1u);
+  EXPECT_EQ(pc::port_in(0x61) & 0x03, 0) << "speaker left on";
+  EXPECT_EQ(backend.keys_left(), 2u);
+  live_config.sound = 0;
+}
+
 TEST_F(PrimitivesTest, DelayTicksWaitsMoreThanNTicksBySleeping) {
   for (uint16_t n : std::array<uint16_t, 4>{0, 1, 10, 50}) {
     uint32_t start = pc::bios_tick_count();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -210,10 +211,36 @@ TEST_F(LineEditorTest, NeverWritesPastTheCallersBuffer) {
   EXPECT_STREQ(unterminated, "ABC");
 }
 
-TEST_F(LineEditorTest, WaitsATickBeforeEachKey) {
+// A key typed on its own waits a tick before it is read, as the editor
+// always has. Keys already queued (a paste, a held key) are read at once,
+// every one of them and in order; a refused one among them beeps only briefly.
+TEST_F(LineEditorTest, WaitsATickOnlyBeforeAKeyTypedAlone) {
+  std::deque<uint16_t> typed{'a', 'b', 13};
+  backend.on_keys_exhausted([&] {
+    if (typed.empty()) return false;
+    backend.push_key(typed.front());
+    typed.pop_front();
+    return true;
+  });
   const uint32_t start = pc::bios_tick_count();
-  EXPECT_EQ(edit("", {'a', 'b', 13}), 13);
+  EXPECT_EQ(edit_field(text, "", 10, 0, 13, 13, 13), 13);
+  EXPECT_STREQ(text, "ab");
   EXPECT_GE(pc::bios_tick_count() - start, 6u) << "more than one tick before each of the three keys";
+}
+
+TEST_F(LineEditorTest, APastedKeyArrivesWholeWithoutWaiting) {
+  const std::string pasted = "C:\\KEYS\\the pasted key of 32 characters!";
+  ASSERT_EQ(pasted.size(), 40u);
+  for (char c : pasted.substr(0, 20)) backend.push_key(static_cast<uint8_t>(c));
+  backend.push_key(keycode::pgdn);  // refused: a beep, cut short
+  for (char c : pasted.substr(20)) backend.push_key(static_cast<uint8_t>(c));
+  backend.push_key(13);
+  const uint64_t before = backend.clock_us();
+  EXPECT_EQ(edit_field(text, "", 40, 0, 13, 13, 13), 13);
+  EXPECT_EQ(std::string(text), pasted);
+  EXPECT_EQ(beeps(), 1);
+  // The headless machine spends 1 ms on every key read; not one tick of waiting more.
+  EXPECT_LT(backend.clock_us() - before, 42'000u + 55'000u);
 }
 
 }  // namespace
