@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/wipe_engine.h"
+#include "platform/pc.h"
 #include "screen/cursor.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
@@ -35,6 +36,8 @@ void show_step(const WipeStep& step, const char* path) {
       win_printf("\n Deleting %s", path);
       break;
   }
+  // The line shows before a long write starts, not when it is over.
+  pc::present();
 }
 
 }  // namespace
