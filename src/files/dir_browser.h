@@ -6,3 +6,16 @@
 // Returns the index of the entry picked with Enter, after setting chosen_file
 // to work_dir joined with its name; on Esc sets cancel_flag.
 int16_t dir_browse(int16_t count);
+
+// Where the bar is: the entry on the first list row and the bar's row on the
+// page of 15; the selected entry is top + row.
+struct ListPosition {
+  int top = 0;
+  int row = 0;
+};
+inline constexpr int kListPageRows = 15;
+
+// Moves the bar for one movement key (Up, Down, PgUp, PgDn, Home, End,
+// Ctrl+Home, Ctrl+End) over a list of `count` entries, keeping one entry of
+// context above and below the bar while scrolling; false for any other key.
+bool move_in_list(ListPosition& position, uint16_t key, int count);

@@ -1,14 +1,75 @@
 #include "files/dir_table.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos_files.h"
 #include "platform/fixed_text.h"
 #include "state/file_texts.h"
 
+DirTable dir_table{};
 PathText search_pattern = "*.*";
 
+namespace {
+
+// Two decimal digits into a "MM/DD/YY" pair; a value below 10 keeps the
+// leading zero already there.
+void put_pair(char* pair, unsigned value) {
+  if (value >= 10) pair[0] = static_cast<char>('0' + value / 10 % 10);
+  pair[1] = static_cast<char>('0' + value % 10);
+}
+
+void fill_entry(DirEntry& entry, const dos::FoundEntry& found) {
+  copy_text(entry.name, found.name);
+  format_date_text(found.date, entry.date_text);
+  // The host's full size: DOS's 32-bit field stops at 4 GiB.
+  entry.size_k = size_in_k(found.host_size);
+}
+
+}  // namespace
+
+uint32_t size_in_k(uint64_t bytes) {
+  const uint64_t k = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+  return static_cast<uint32_t>(std::min<uint64_t>(k, UINT32_MAX));
+}
+
+void format_date_text(uint16_t dos_date, char (&text)[9]) {
+  copy_text(text, "00/00/00");
+  put_pair(text, (dos_date >> 5) & 0x0Fu);
+  put_pair(text + 3, dos_date & 0x1Fu);
+  put_pair(text + 6, (1980u + (dos_date >> 9)) % 100);
+}
+
+void format_size_column(uint32_t size_k, char (&text)[7]) {
+  constexpr uint32_t kFiveDigits = 100000;
+  uint32_t amount = size_k;
+  char unit = 'K';
+  for (const char larger : {'M', 'G'}) {
+    if (amount < kFiveDigits) break;
+    amount = amount / 1024 + (amount % 1024 != 0 ? 1 : 0);
+    unit = larger;
+  }
+  std::snprintf(text, sizeof text, "%5u%c", static_cast<unsigned>(amount), unit);
+}
+
 void build_search_pattern() {
+  if (work_dir[0] == '\0') current_directory_text(work_dir);
   copy_text(search_pattern, work_dir);
   path_join(search_pattern, "*.*");
 }
 
-// Not built yet: no listing, so the command reports no files.
-int16_t dir_scan(const char*) { return 0; }
+int16_t dir_scan(const char* pattern) {
+  dir_table.count = 0;
+  // Mask 0: ordinary files only, read-only ones included; hidden and system
+  // files, directories and the volume label never list.
+  dos::TransferArea area{};
+  if (pattern == nullptr || !dos::find_first(pattern, 0, area)) return 0;
+  do {
+    fill_entry(dir_table.entries[dir_table.count], dos::decode_found(area));
+    ++dir_table.count;
+  } while (dir_table.count < kDirTableCapacity && dos::find_next(area));
+  // A search stopped at 500 entries keeps its slot until a newer one needs it.
+  dir_sort(cmp_name_up);
+  return dir_table.count;
+}

@@ -1,0 +1,88 @@
+#include "files/wipe.h"
+
+#include <string>
+
+#include "files/wipe_engine.h"
+#include "platform/pc.h"
+#include "screen/cursor.h"
+#include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
+#include "screen/sound.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "screen/window_output.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
+#include "ui/ask_box.h"
+
+namespace {
+
+constexpr uint16_t kConfirmHelp = 210;
+constexpr uint16_t kErrorPauseTicks = 10;
+// About 2.7 seconds to read the last lines before the window goes.
+constexpr uint16_t kEndPauseTicks = 50;
+
+void show_step(const WipeStep& step, const char* path) {
+  switch (step.kind) {
+    case WipeStep::pattern_starts:
+      win_printf("\n On pass %d of %d  Length: %lluK  Pattern: %s", step.pass, kWipePasses,
+                 static_cast<unsigned long long>(step.length / 1024 + (step.length % 1024 != 0 ? 1 : 0)),
+                 step.pattern->name);
+      break;
+    case WipeStep::pass_ends:
+      win_printf("\n");
+      break;
+    case WipeStep::deleting:
+      win_printf("\n Deleting %s", path);
+      break;
+  }
+  // The line shows before a long write starts, not when it is over.
+  pc::present();
+}
+
+}  // namespace
+
+int16_t confirm_wipe() {
+  const char* const text[] = {
+      "Wipe File",
+      "",
+      "4",
+      "The file wipe option is very effective but it is slow.  It is not",
+      "recommended on floppy drive systems unless the file is very small.",
+      "",
+      "OK to totally and forever wipe the highlighted file",
+  };
+  const HelpLocation help{1, {kConfirmHelp}};
+  return ask_box('Y', 25, text, &help, 1) == 'Y' ? 1 : 0;
+}
+
+int16_t wipe_file(const char* path) {
+  // No help while the wipe runs.
+  const PopupGuard guard{HelpLocation{}};
+  cursor_normal();
+  show_cursor(1);
+
+  const uint16_t text_attr = make_attribute(live_config.secondary_bg, live_config.main_text);
+  const uint16_t frame_attr = make_attribute(live_config.secondary_bg, live_config.border_text);
+  ScopedWindow window;
+  if (!window.create(WINDOW_PLAIN, 4, 5, 20, 74, text_attr, FRAME_DOUBLE, frame_attr)) return 0;
+  win_set_title(window.get(), TITLE_TOP_CENTER, std::string{TITLE_OPEN} + " Wipe File " + TITLE_CLOSE);
+  win_open(window.get());
+
+  const WipeResult result = wipe_and_delete(path, [path](const WipeStep& step) { show_step(step, path); });
+  if (result == WipeResult::not_opened) {
+    win_printf("\nNo such file %s\n", path);
+    beep_error();
+  } else if (result != WipeResult::wiped) {
+    win_printf("\n Error occured!  Operation not successfuly completed!");
+    beep_error();
+    delay_ticks(kErrorPauseTicks);
+  }
+  delay_ticks(kEndPauseTicks);
+  return result == WipeResult::wiped ? 1 : 0;
+}
+
+int16_t wipe_with_confirmation(const char* path) {
+  if (confirm_wipe() != 1) return 0;
+  return wipe_file(path);
+}

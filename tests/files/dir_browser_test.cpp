@@ -1,0 +1,269 @@
+// The directory listing: how the bar moves over lists of every length, what
+// the screen shows, and the sort, wipe, pick and leave keys.
+#include "files/dir_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/dir_table.h"
+#include "files/files_fixture.h"
+#include "platform/fixed_text.h"
+#include "state/file_texts.h"
+#include "support/headless.h"
+
+namespace {
+
+using testsupport::attr_at;
+using testsupport::char_at;
+using testsupport::row_text;
+
+constexpr uint16_t kUp = keycode::up, kDown = keycode::down, kPgUp = keycode::pgup, kPgDn = keycode::pgdn,
+                   kHome = keycode::home, kEnd = keycode::end, kCHome = keycode::ctrl_home,
+                   kCEnd = keycode::ctrl_end;
+
+struct MoveCase {
+  const char* what;
+  int count;
+  ListPosition start;
+  std::vector<uint16_t> keys;
+  ListPosition end;
+};
+
+TEST(ListMovement, FollowsTheKeyTableOnShortAndLongLists) {
+  const std::vector<uint16_t> down13(13, kDown), down14(14, kDown), down40(40, kDown);
+  const MoveCase cases[] = {
+      // One entry: nothing moves.
+      {"1: every key", 1, {0, 0}, {kDown, kUp, kPgDn, kPgUp, kEnd, kHome, kCEnd, kCHome}, {0, 0}},
+      {"1: Down", 1, {0, 0}, {kDown}, {0, 0}},
+      {"1: Ctrl+End", 1, {0, 0}, {kCEnd}, {0, 0}},
+      // Twenty: one page and five.
+      {"20: PgDn", 20, {0, 0}, {kPgDn}, {15, 0}},
+      {"20: PgDn twice", 20, {0, 0}, {kPgDn, kPgDn}, {15, 0}},
+      {"20: PgUp at the top", 20, {0, 3}, {kPgUp}, {0, 3}},
+      {"20: PgUp from the end", 20, {15, 4}, {kPgUp}, {0, 4}},
+      {"20: End", 20, {0, 2}, {kEnd}, {0, 14}},
+      {"20: End on the last page", 20, {15, 0}, {kEnd}, {15, 4}},
+      {"20: Ctrl+End", 20, {0, 0}, {kCEnd}, {5, 14}},
+      {"20: Down to the end", 20, {0, 0}, down40, {6, 13}},
+      // Thirty: the cases of scrolling at row 13.
+      {"30: Down 13 times", 30, {0, 0}, down13, {0, 13}},
+      {"30: Down 14 times", 30, {0, 0}, down14, {1, 13}},
+      {"30: Down to the end", 30, {0, 0}, down40, {16, 13}},
+      {"30: PgDn from row 5", 30, {0, 5}, {kPgDn}, {15, 5}},
+      {"30: PgDn twice", 30, {0, 5}, {kPgDn, kPgDn}, {24, 5}},
+      {"30: PgDn three times", 30, {0, 5}, {kPgDn, kPgDn, kPgDn}, {24, 5}},
+      {"30: Up scrolls from row 1", 30, {5, 1}, {kUp}, {4, 1}},
+      {"30: Up at the top", 30, {0, 1}, {kUp, kUp, kUp}, {0, 0}},
+      {"30: Home", 30, {7, 9}, {kHome}, {7, 0}},
+      {"30: Ctrl+Home", 30, {7, 9}, {kCHome}, {0, 0}},
+      // A hundred.
+      {"100: End then Down", 100, {0, 0}, {kEnd, kDown}, {1, 13}},
+      {"100: Ctrl+End", 100, {0, 0}, {kCEnd}, {85, 14}},
+      {"100: Ctrl+End then Down", 100, {0, 0}, {kCEnd, kDown}, {86, 13}},
+      {"100: PgUp from the end", 100, {85, 14}, {kPgUp, kPgUp}, {55, 14}},
+      {"100: PgDn at the end", 100, {85, 14}, {kPgDn}, {85, 14}},
+  };
+  for (const MoveCase& c : cases) {
+    ListPosition at = c.start;
+    for (uint16_t key : c.keys) EXPECT_TRUE(move_in_list(at, key, c.count)) << c.what;
+    EXPECT_EQ(at.top, c.end.top) << c.what;
+    EXPECT_EQ(at.row, c.end.row) << c.what;
+    EXPECT_LE(at.top + at.row, c.count - 1) << c.what;
+  }
+  ListPosition at;
+  EXPECT_FALSE(move_in_list(at, 'X', 30));
+  EXPECT_FALSE(move_in_list(at, keycode::enter, 30));
+}
+
+class BrowserTest : public filestest::FilesTest {
+ protected:
+  // The list line of a screen row (list rows are screen rows 5 to 19).
+  static std::string line(int list_row) { return row_text(5 + list_row, 1, 34); }
+  static std::string plain(const char* name, const char* date = "01/02/03", const char* size = "    0K") {
+    char out[40];
+    std::snprintf(out, sizeof out, "  %-12s  %8s  %s  ", name, date, size);
+    return out;
+  }
+  static std::string barred(const char* name, const char* date = "01/02/03", const char* size = "    0K") {
+    char out[40];
+    std::snprintf(out, sizeof out, " \x10%-12s  %8s  %s\x11 ", name, date, size);
+    return out;
+  }
+  static std::string entry_name(int i) {
+    char name[13];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i % 1000);
+    return name;
+  }
+  // Runs the browser over `count` hand-made entries; `look` sees the screen
+  // after the keys, then Esc leaves.
+  void browse(int count, std::vector<uint16_t> keys, std::function<void()> look) {
+    fill_table(count);
+    script({{nullptr, keys}, {look, {keycode::esc}}});
+    dir_browse(static_cast<int16_t>(count));
+    EXPECT_TRUE(script_done());
+  }
+};
+
+TEST_F(BrowserTest, ShowsHeadingPanelKeyHelpAndTheFirstPage) {
+  live_config.secondary_text = 15;
+  fill_table(3);
+  copy_text(search_pattern, "C:\\DATA\\*.*");
+  dir_table.entries[2].size_k = 1000000;
+  std::vector<std::string> rows;
+  uint8_t bar_attr = 0, plain_attr = 0, keys_attr = 0;
+  std::string joins;
+  script({{[&] {
+             for (int r = 0; r < 25; ++r) rows.push_back(row_text(r));
+             // The list's frame joins the two others.
+             for (auto [r, c] : {std::pair{4, 0}, {4, 79}, {20, 0}, {20, 79}}) joins += static_cast<char>(char_at(r, c));
+             bar_attr = attr_at(5, 3);
+             plain_attr = attr_at(6, 3);
+             keys_attr = attr_at(23, 10);
+             EXPECT_EQ(help_location.ids[0], 200);
+           },
+           {keycode::esc}}});
+  cancel_flag = 0;
+  dir_browse(3);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[0].find("\x10 Directory of C:\\DATA\\*.* with 3 file(s) \x11"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1], "\xBA                  Date     File     Information on common file extensions.    \xBA");
+  EXPECT_EQ(rows[2], "\xBA  Name of File  MM/DD/YY   Size   .EXT  A quick description of common useage. \xBA");
+  EXPECT_EQ(rows[3], "\xBA  " + std::string(12, '\x16') + "  " + std::string(8, '\x16') + "  " + std::string(6, '\x16') +
+                         "  " + std::string(43, '\x16') + " \xBA");
+  EXPECT_EQ(joins, "\xCC\xB9\xCC\xB9");
+  EXPECT_EQ(rows[5].substr(1, 34), barred("F000.TXT"));
+  EXPECT_EQ(rows[6].substr(1, 34), plain("F001.TXT", "01/02/03", "    1K"));
+  EXPECT_EQ(rows[7].substr(1, 34), plain("F002.TXT", "01/02/03", "  977M"));
+  EXPECT_EQ(rows[8].substr(1, 34), std::string(34, ' '));
+  EXPECT_EQ(rows[5].substr(35, 43), ".DOC  Document -- ASCII text for viewing   ");
+  EXPECT_EQ(rows[19].substr(35, 43), ".ENC  Encrypted -- Encrypted/protected file");
+  EXPECT_EQ(rows[21].substr(1, 74), " Use the up arrow, down arrow, PgDn, PgUp, Home, End, ^Home, and ^End keys");
+  EXPECT_EQ(rows[22].substr(1, 72), " to move around within the directory. Use F1 to obtain more information.");
+  EXPECT_EQ(rows[23].substr(1, 65), "        D -> Dir sort         W -> Wipe file (secure file delete)");
+  EXPECT_EQ(bar_attr, uitest::kHighlight);
+  EXPECT_EQ(plain_attr, uitest::kNormal);
+  EXPECT_EQ(keys_attr, 0x1F);
+  EXPECT_EQ(cancel_flag, 1);
+}
+
+TEST_F(BrowserTest, ScrollsAtRow13AndLeavesRowsPastTheEndBlank) {
+  browse(30, std::vector<uint16_t>(14, kDown), [&] {
+    EXPECT_EQ(line(0), plain("F001.TXT", "01/02/03", "    1K"));
+    EXPECT_EQ(line(13), barred("F014.TXT", "01/02/03", "   14K"));
+    EXPECT_EQ(line(12), plain("F013.TXT", "01/02/03", "   13K"));
+  });
+  browse(30, std::vector<uint16_t>(40, kDown), [&] {
+    EXPECT_EQ(line(13), barred("F029.TXT", "01/02/03", "   29K"));
+    EXPECT_EQ(line(14), std::string(34, ' '));
+  });
+  browse(100, {kCEnd}, [&] {
+    EXPECT_EQ(line(0), plain("F085.TXT", "01/02/03", "   85K"));
+    EXPECT_EQ(line(14), barred("F099.TXT", "01/02/03", "   99K"));
+  });
+  // Up on row 0 of a scrolled page scrolls back one entry.
+  browse(100, {kCEnd, kCHome, kPgDn, kUp}, [&] {
+    EXPECT_EQ(line(0), barred("F014.TXT", "01/02/03", "   14K"));
+    EXPECT_EQ(line(1), plain("F015.TXT", "01/02/03", "   15K"));
+  });
+  EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(BrowserTest, EnterPicksTheEntryUnderTheBarJoinedToTheWorkingDirectory) {
+  fill_table(20);
+  copy_text(work_dir, "C:\\DATA");
+  backend.push_keys({kDown, kDown, kDown, keycode::enter});
+  EXPECT_EQ(dir_browse(20), 3);
+  EXPECT_STREQ(chosen_file, "C:\\DATA\\F003.TXT");
+  EXPECT_EQ(cancel_flag, 0);
+  EXPECT_EQ(row_text(5, 0, 80).find("F000"), std::string::npos) << "the listing is closed";
+}
+
+TEST_F(BrowserTest, OtherKeysBeepAndChangeNothing) {
+  browse(5, {kDown, 'x', keycode::f1 + 1, keycode::left}, [&] {
+    EXPECT_EQ(line(1), barred("F001.TXT", "01/02/03", "    1K"));
+  });
+  EXPECT_EQ(beeps(), 3);
+}
+
+TEST_F(BrowserTest, LowerCaseDSortsAndStartsAgainAtTheTop) {
+  fill_table(30);
+  std::string box;
+  script({
+      {nullptr, {kCEnd, 'd'}},
+      {[&] { box = row_text(8) + row_text(9) + row_text(10); }, {keycode::del, 's', 13}},
+      {nullptr, {keycode::del, 'f', 13}},  // sizes backwards: F029 first
+      {[&] {
+         EXPECT_EQ(line(0), barred("F029.TXT", "01/02/03", "   29K"));
+         EXPECT_EQ(line(14), plain("F015.TXT", "01/02/03", "   15K"));
+       },
+       {keycode::esc}},
+  });
+  dir_browse(30);
+  EXPECT_TRUE(script_done());
+  EXPECT_NE(box.find("Directory Sort"), std::string::npos) << box;
+}
+
+class BrowserWipeTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    dir.write("KEEP.TXT", "keep");
+    dir.write("GONE.TXT", std::string(2048, 'g'));
+    dir.set_date("GONE.TXT", 1999, 12, 31);
+    build_search_pattern();
+    ASSERT_EQ(dir_scan(search_pattern), 2);  // GONE.TXT, KEEP.TXT
+  }
+};
+
+TEST_F(BrowserWipeTest, WipedEntryStaysSelectedAsDeleted) {
+  script({
+      {nullptr, {'w'}},
+      {nullptr, {'y'}},  // the confirmation
+      {[&] {
+         EXPECT_EQ(line(0), barred("  Deleted", "--------", "    0K"));
+         EXPECT_EQ(line(1), plain("KEEP.TXT", dir_table.entries[1].date_text, "    1K"));
+       },
+       {keycode::enter}},
+  });
+  EXPECT_EQ(dir_browse(2), 0);
+  EXPECT_FALSE(dir.exists("GONE.TXT"));
+  EXPECT_TRUE(dir.exists("KEEP.TXT"));
+  // A deleted entry can still be picked; the command then finds no such file.
+  EXPECT_EQ(std::string(chosen_file), dir.dos() + "\\  Deleted");
+}
+
+TEST_F(BrowserWipeTest, DeclinedOrFailedWipeKeepsTheEntry) {
+  std::filesystem::permissions(dir.host("GONE.TXT"), std::filesystem::perms::owner_read);
+  script({
+      {nullptr, {'W'}},
+      {nullptr, {'n'}},  // declined
+      {nullptr, {'W'}},
+      {nullptr, {'Y'}},  // read-only: "No such file", a failure
+      {[&] { EXPECT_EQ(line(0), barred("GONE.TXT", "12/31/99", "    2K")); }, {keycode::esc}},
+  });
+  dir_browse(2);
+  EXPECT_TRUE(script_done());
+  EXPECT_STREQ(dir_table.entries[0].name, "GONE.TXT");
+  EXPECT_EQ(dir.read("GONE.TXT"), std::string(2048, 'g'));
+  EXPECT_EQ(cancel_flag, 1);
+}
+
+TEST_F(BrowserTest, ALongPatternIsCutFromTheLeftToFitTheFrame) {
+  fill_table(1);
+  const std::string pattern = "C:\\" + std::string(40, 'A') + "\\" + std::string(40, 'B') + "\\*.*";
+  copy_text(search_pattern, pattern.c_str());
+  std::string top;
+  script({{[&] {
+             top = row_text(0);
+             EXPECT_EQ(char_at(0, 0), 0xC9);
+             EXPECT_EQ(char_at(0, 79), 0xBB);
+           },
+           {keycode::esc}}});
+  dir_browse(1);
+  EXPECT_NE(top.find(" Directory of ...BBBB"), std::string::npos) << top;
+  EXPECT_NE(top.find("BBBB\\*.* with 1 file(s) \x11"), std::string::npos) << top;
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The secure wipe: the confirmation, the progress window, the bytes on the
+// disk between the patterns, and the files it refuses.
+#include "files/wipe.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/files_fixture.h"
+#include "files/wipe_engine.h"
+#include "platform/video_frame.h"
+
+namespace {
+
+std::string frame_row(const pc::VideoFrame& frame, int row, int column = 0, int length = 80) {
+  std::string out;
+  for (int c = column; c < column + length; ++c)
+    out += static_cast<char>(frame.cells[static_cast<std::size_t>(row * 80 + c)] & 0xFF);
+  return out;
+}
+
+class WipeTest : public filestest::FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    backend.record_frames(true);
+  }
+  // The wipe window's interior rows (screen rows 5 to 19, columns 6 to 73)
+  // in the last frame shown while the window was up.
+  std::vector<std::string> last_window() const {
+    for (auto it = backend.frames().rbegin(); it != backend.frames().rend(); ++it) {
+      if (frame_row(*it, 4).find("\x10 Wipe File \x11") == std::string::npos) continue;
+      std::vector<std::string> rows;
+      for (int r = 5; r < 20; ++r) {
+        std::string text = frame_row(*it, r, 6, 68);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+      }
+      return rows;
+    }
+    return {};
+  }
+  static std::vector<std::string> progress(const char* length) {
+    std::vector<std::string> rows{""};
+    for (int pass = 1; pass <= 3; ++pass) {
+      for (const char* name : {"10101010", "01010101", "Formatted disk pattern"})
+        rows.push_back(" On pass " + std::to_string(pass) + " of 3  Length: " + length + "  Pattern: " + name);
+      rows.push_back("");
+    }
+    return rows;
+  }
+};
+
+TEST_F(WipeTest, DeclinedWithNOrEscLeavesTheFile) {
+  dir.write("KEEP.TXT", "keep me");
+  std::string question;
+  script({{[&] {
+             for (int r = 0; r < 25; ++r) question += testsupport::row_text(r) + "\n";
+             EXPECT_EQ(help_location.ids[0], 210);
+           },
+           {'x', 'n'}},
+          {nullptr, {keycode::esc}}});
+  EXPECT_EQ(wipe_with_confirmation(dir.dos("KEEP.TXT").c_str()), 0);
+  EXPECT_EQ(wipe_with_confirmation(dir.dos("KEEP.TXT").c_str()), 0);
+  EXPECT_EQ(dir.read("KEEP.TXT"), "keep me");
+  EXPECT_EQ(beeps(), 1);  // the x
+  for (const char* text : {"\x10 Wipe File \x11", " The file wipe option is very effective but it is slow.  It is not",
+                           " recommended on floppy drive systems unless the file is very small.",
+                           " OK to totally and forever wipe the highlighted file (Y/N)? "})
+    EXPECT_NE(question.find(text), std::string::npos) << text << "\n" << question;
+}
+
+TEST_F(WipeTest, EmptyFileShowsNineStepsAndIsDeleted) {
+  dir.write("EMPTY.TXT", "");
+  backend.push_key('y');
+  const uint64_t before = backend.clock_us();
+  EXPECT_EQ(wipe_with_confirmation(dir.dos("EMPTY.TXT").c_str()), 1);
+  EXPECT_FALSE(dir.exists("EMPTY.TXT"));
+  std::vector<std::string> expected = progress("0K");
+  expected.push_back(" Deleting " + dir.dos("EMPTY.TXT"));
+  expected.resize(15);
+  EXPECT_EQ(last_window(), expected);
+  EXPECT_EQ(beeps(), 0);
+  // 50 ticks of about 55 ms before the window goes.
+  EXPECT_GE(backend.clock_us() - before, 50u * 54925u);
+  EXPECT_LT(backend.clock_us() - before, 53u * 54925u);
+}
+
+TEST_F(WipeTest, EachPatternIsWrittenInPlaceOverTheWholeFileBeforeTheNext) {
+  dir.write("SECRET.TXT", std::string(700, 's'));
+  // A second name of the same file keeps its bytes readable after deletion.
+  ASSERT_EQ(::link(dir.host("SECRET.TXT").c_str(), dir.host("WITNESS").c_str()), 0);
+  std::vector<std::string> seen;
+  std::vector<uint64_t> lengths;
+  const WipeResult result = wipe_and_delete(dir.dos("SECRET.TXT").c_str(), [&](const WipeStep& step) {
+    if (step.kind == WipeStep::pass_ends) return;
+    seen.push_back(dir.read("WITNESS"));
+    lengths.push_back(step.length);
+  });
+  EXPECT_EQ(result, WipeResult::wiped);
+  ASSERT_EQ(seen.size(), 10u);  // before each of the nine patterns, and before deleting
+  EXPECT_EQ(seen[0], std::string(700, 's'));
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i], std::string(700, static_cast<char>(kWipePatterns[(i - 1) % 3].byte))) << i;
+  EXPECT_EQ(lengths, std::vector<uint64_t>(10, 700));
+  EXPECT_FALSE(dir.exists("SECRET.TXT"));
+  EXPECT_EQ(dir.read("WITNESS"), std::string(700, '\xF6'));
+}
+
+TEST_F(WipeTest, FilesOfSeveralBlocksAreOverwrittenToTheLastByte) {
+  const std::size_t size = (std::size_t{2} << 20) + 700;  // two large blocks and a part
+  dir.write("BIG.BIN", std::string(size, 'b'));
+  ASSERT_EQ(::link(dir.host("BIG.BIN").c_str(), dir.host("WITNESS").c_str()), 0);
+  backend.push_key('Y');
+  EXPECT_EQ(wipe_with_confirmation(dir.dos("BIG.BIN").c_str()), 1);
+  EXPECT_EQ(dir.read("WITNESS"), std::string(size, '\xF6'));
+  EXPECT_EQ(last_window()[1], " On pass 1 of 3  Length: 2049K  Pattern: 10101010");
+}
+
+TEST_F(WipeTest, LengthIsTakenIn64Bits) {
+  dir.write("HUGE.BIN", "");
+  if (::truncate(dir.host("HUGE.BIN").c_str(), (int64_t{5} << 30) + 1) != 0) GTEST_SKIP() << "no sparse file";
+  // Stops at the first step: nine writes of 5 GiB are no unit test.
+  uint64_t length = 0;
+  struct Stop {};
+  EXPECT_THROW(wipe_and_delete(dir.dos("HUGE.BIN").c_str(),
+                               [&](const WipeStep& step) {
+                                 length = step.length;
+                                 throw Stop{};
+                               }),
+               Stop);
+  EXPECT_EQ(length, (uint64_t{5} << 30) + 1);
+  EXPECT_TRUE(dir.exists("HUGE.BIN"));
+}
+
+TEST_F(WipeTest, FilesThatCannotBeOpenedForUpdateAreReportedAndCountAsFailures) {
+  dir.write("RO.TXT", "read only");
+  std::filesystem::permissions(dir.host("RO.TXT"), std::filesystem::perms::owner_read);
+  dir.write("TARGET.TXT", "pointed at");
+  std::filesystem::create_symlink(dir.host("TARGET.TXT"), dir.host("LINK.TXT"));
+  std::filesystem::create_directory(dir.host("SUB"));
+  for (const char* name : {"RO.TXT", "VANISHED.TXT", "LINK.TXT", "SUB"}) {
+    backend.push_key('y');
+    EXPECT_EQ(wipe_with_confirmation(dir.dos(name).c_str()), 0) << name;
+    std::vector<std::string> expected{"", "No such file " + dir.dos(name)};
+    expected.resize(15);
+    EXPECT_EQ(last_window(), expected) << name;
+  }
+  EXPECT_EQ(beeps(), 4);
+  EXPECT_EQ(dir.read("RO.TXT"), "read only");
+  EXPECT_EQ(dir.read("TARGET.TXT"), "pointed at");
+  EXPECT_TRUE(dir.exists("LINK.TXT"));
+  EXPECT_TRUE(dir.exists("SUB"));
+}
+
+TEST_F(WipeTest, AWriteErrorIsReportedAndTheFileIsStillDeleted) {
+  // Writes past the file-size limit fail (EFBIG) even inside the file.
+  dir.write("LIMIT.BIN", std::string(8192, 'l'));
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  backend.push_key('y');
+  const int16_t result = wipe_with_confirmation(dir.dos("LIMIT.BIN").c_str());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(dir.exists("LIMIT.BIN"));
+  const auto rows = last_window();
+  ASSERT_EQ(rows.size(), 15u);
+  EXPECT_EQ(rows[12], "");
+  EXPECT_EQ(rows[13], " Deleting " + dir.dos("LIMIT.BIN"));
+  EXPECT_EQ(rows[14], " Error occured!  Operation not successfuly completed!");
+  EXPECT_EQ(beeps(), 1);
+}
+
+}  // namespace
