@@ -21,7 +21,10 @@ class Tmux:
         self.program = os.path.abspath(program)
         self.socket = "clkbx-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 1000000)
         self.own_workdir = workdir is None
-        self.workdir = workdir or tempfile.mkdtemp(prefix="clkbx-e2e-")
+        # A name of eight plain characters is its own 8.3 name: the program's
+        # DOS paths into it never go through an alias, whose number could
+        # change while other tests create directories beside it.
+        self.workdir = workdir or tempfile.mkdtemp(prefix="", dir="/tmp")
         self.sanitizer_logs = tempfile.mkdtemp(prefix="clkbx-e2e-san-")
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
