@@ -20,6 +20,8 @@
 #include "ui/ask_box.h"
 #include "ui/line_editor.h"
 
+char stored_key_letter[2] = "";
+
 namespace {
 
 constexpr uint16_t kOptionsHelp = 400;
@@ -29,9 +31,6 @@ constexpr const char* kNoKey = "Keyless";
 constexpr const char* kMethodDigits = "12345";
 
 enum Field : int { kMethodField = 0, kKeyField = 1, kDestinationField = 2, kFieldCount = 3 };
-
-// The letter last chosen in the "Select Key" box, proposed the next time.
-char stored_key_answer[2] = "";
 
 void fill_empty_key() {
   if (key_text[0] == '\0') copy_text(key_text, kNoKey);
@@ -174,7 +173,7 @@ uint8_t choose_stored_key() {
       "Use which key (A-J)? ",
   };
   const HelpLocation help{1, {kSelectKeyHelp}};
-  uint16_t answer = ask_box('C', 25, kBoxText, &help, 1, stored_key_answer, 1);
+  uint16_t answer = ask_box('C', 25, kBoxText, &help, 1, stored_key_letter, 1);
   if (answer == keycode::esc) return keycode::esc;
   if (answer >= 'a' && answer <= 'z') answer = static_cast<uint16_t>(answer - 'a' + 'A');
   return static_cast<uint8_t>(answer - 'A');

@@ -1,5 +1,6 @@
 // Resets the program's globals between tests. Each layer that keeps global
 // state adds its reset here.
+#include "crypt/options_dialog.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
 #include "state/file_texts.h"
@@ -22,6 +23,7 @@ void reset_program_state() {
   work_dir[0] = '\0';
   copy_text(chosen_file, "FileName.ENC");
   cancel_flag = 0;
+  stored_key_letter[0] = '\0';
 }
 
 }  // namespace testsupport
