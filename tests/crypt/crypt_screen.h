@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc.h"
 #include "scratch_dir.h"
 #include "state/help_location.h"
 #include "support/headless.h"
@@ -29,6 +30,8 @@ inline Keys text_keys(std::string_view text, Keys then = {}) {
 struct Waited {
   std::string screen;
   uint16_t help = 0;  // the first help location id shown at that moment
+  int cursor_row = 0;  // the hardware cursor
+  int cursor_column = 0;
   bool shows(std::string_view text) const { return screen.find(text) != std::string::npos; }
 };
 
@@ -41,7 +44,9 @@ class CryptScreenTest : public uitest::UiTest {
     next_ = 0;
     waits.clear();
     backend.on_keys_exhausted([this] {
-      waits.push_back({testsupport::screen_dump(), help_location.count > 0 ? help_location.ids[0] : uint16_t{0}});
+      const pc::CursorInfo cursor = pc::bios_read_cursor(0);
+      waits.push_back({testsupport::screen_dump(), help_location.count > 0 ? help_location.ids[0] : uint16_t{0},
+                       cursor.row, cursor.column});
       if (next_ == steps_.size()) return false;
       for (uint16_t key : steps_[next_++]) backend.push_key(key);
       return true;
