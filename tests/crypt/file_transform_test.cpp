@@ -42,14 +42,16 @@ TEST(FileTransform, EveryMethodWritesTheBlockwiseCipherAndDecryptsBack) {
     const std::vector<uint8_t> plain = cryptest::sample_bytes(size, static_cast<uint32_t>(size));
     dir.write("PLAIN.BIN", plain);
     for (int16_t method = first_method; method <= 5; ++method) {
-      SCOPED_TRACE("size " + std::to_string(size) + " method " + std::to_string(method));
-      const Outcome encrypted = transform(dir, "PLAIN.BIN", "CODED.ENC", {key, method, 'E'});
+      const bool parallel = method % 2 == 1;  // both ways, each on every size
+      SCOPED_TRACE("size " + std::to_string(size) + " method " + std::to_string(method) +
+                   (parallel ? " parallelped" : " in turn"));
+      const Outcome encrypted = transform(dir, "PLAIN.BIN", "CODED.ENC", {key, method, 'E', parallel});
       EXPECT_EQ(encrypted.result.status, TransformStatus::done);
       EXPECT_EQ(encrypted.result.bytes_read, size);
       EXPECT_EQ(encrypted.result.bytes_written, size);
       EXPECT_TRUE(dir.read("CODED.ENC") == cryptest::expected_output(plain, key, method, 'E'));
 
-      const Outcome decrypted = transform(dir, "CODED.ENC", "BACK.BIN", {key, method, 'D'});
+      const Outcome decrypted = transform(dir, "CODED.ENC", "BACK.BIN", {key, method, 'D', !parallel});
       EXPECT_EQ(decrypted.result.status, TransformStatus::done);
       EXPECT_TRUE(dir.read("BACK.BIN") == plain);
     }
@@ -68,46 +70,70 @@ TEST(FileTransform, BlocksAreCountedAsIfReadOneAtATime) {
       {32768, {16384, 16384, 0}},
       {40000, {16384, 16384, 7232}},
   };
-  for (const Case& c : cases) {
-    dir.write("IN.BIN", cryptest::sample_bytes(c.size));
-    const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E'});
-    std::vector<int16_t> seen;
-    for (std::size_t i = 0; i < run.blocks.size(); ++i) {
-      EXPECT_EQ(run.blocks[i].number, i + 1);
-      seen.push_back(run.blocks[i].size);
+  for (const bool parallel : {true, false}) {
+    for (const Case& c : cases) {
+      dir.write("IN.BIN", cryptest::sample_bytes(c.size));
+      const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E', parallel});
+      std::vector<int16_t> seen;
+      for (std::size_t i = 0; i < run.blocks.size(); ++i) {
+        EXPECT_EQ(run.blocks[i].number, i + 1);
+        seen.push_back(run.blocks[i].size);
+      }
+      EXPECT_EQ(seen, c.sizes) << "size " << c.size << (parallel ? " parallelped" : " in turn");
+      EXPECT_EQ(run.result.blocks, c.sizes.size());
     }
-    EXPECT_EQ(seen, c.sizes) << "size " << c.size;
-    EXPECT_EQ(run.result.blocks, c.sizes.size());
+    // A file of whole chunks ends with one empty block after them.
+    dir.write("IN.BIN", cryptest::sample_bytes(2 * kTransformChunkBytes));
+    const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E', parallel});
+    ASSERT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks + 1);
+    EXPECT_EQ(run.blocks.back().size, 0);
+    EXPECT_EQ(run.blocks.back().number, 2 * kTransformChunkBlocks + 1);
   }
-  // A file of whole chunks ends with one empty block after them.
-  dir.write("IN.BIN", cryptest::sample_bytes(2 * kTransformChunkBytes));
-  const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E'});
-  ASSERT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks + 1);
-  EXPECT_EQ(run.blocks.back().size, 0);
-  EXPECT_EQ(run.blocks.back().number, 2 * kTransformChunkBlocks + 1);
 }
 
 TEST(FileTransform, ShortWriteIsAFailure) {
   const ScratchDir dir;
-  dir.write("IN.BIN", cryptest::sample_bytes(40000));
-  Outcome run;
-  {
-    const cryptest::FileSizeLimit limit(20000);
-    run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 5, 'E'});
+  // Past the first chunk, so the parallelped loop has read ahead when the write fails.
+  dir.write("IN.BIN", cryptest::sample_bytes(5 * kTransformChunkBytes));
+  for (const bool parallel : {true, false}) {
+    Outcome run;
+    {
+      const cryptest::FileSizeLimit limit(kTransformChunkBytes + 20000);
+      run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 5, 'E', parallel});
+    }
+    EXPECT_EQ(run.result.status, TransformStatus::write_failed);
+    EXPECT_EQ(run.result.bytes_written, kTransformChunkBytes + 20000);
+    EXPECT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks);  // the chunk that failed was transformed
   }
-  EXPECT_EQ(run.result.status, TransformStatus::write_failed);
-  EXPECT_EQ(run.result.bytes_written, 20000u);
 }
 
 TEST(FileTransform, ReadErrorIsAFailure) {
-  // Reading a process's own memory file at offset 0 fails: nothing is mapped there.
-  dos::File source = dos::File::open("C:\\PROC\\SELF\\MEM", dos::Access::read);
-  if (!source) GTEST_SKIP() << "no memory file to read here";
   const ScratchDir dir;
+  for (const bool parallel : {true, false}) {
+    // Reading a process's own memory file at offset 0 fails: nothing is mapped there.
+    dos::File source = dos::File::open("C:\\PROC\\SELF\\MEM", dos::Access::read);
+    if (!source) GTEST_SKIP() << "no memory file to read here";
+    dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+    int observed = 0;
+    const TransformResult result =
+        transform_file(source, destination, {"K", 1, 'E', parallel}, [&](const BlockTrace&) { ++observed; });
+    EXPECT_EQ(result.status, TransformStatus::read_failed);
+    EXPECT_EQ(result.blocks, 0u);
+    EXPECT_EQ(result.bytes_written, 0u);
+    EXPECT_EQ(observed, 0);
+  }
+}
+
+TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
+  const ScratchDir dir;
+  dir.write("IN.BIN", cryptest::sample_bytes(4 * kTransformChunkBytes));
+  dos::File source = dos::File::open(dir.dos("IN.BIN").c_str(), dos::Access::read);
   dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
-  const TransformResult result = transform_file(source, destination, {"K", 1, 'E'});
-  EXPECT_EQ(result.status, TransformStatus::read_failed);
-  EXPECT_EQ(result.bytes_written, 0u);
+  EXPECT_THROW(transform_file(source, destination, {"K", 1, 'E'},
+                              [](const BlockTrace& block) {
+                                if (block.number == 3) throw std::runtime_error("stop");
+                              }),
+               std::runtime_error);
 }
 
 }  // namespace
