@@ -8,5 +8,20 @@
 #include "state/text_sizes.h"
 
 // Both names are upper-cased and trimmed in place; the destination may be
-// renamed by the user at the overwrite question.
+// renamed by the user at the overwrite question. A destination that is the
+// source, by its text or as the same file reached through another name, is
+// refused with the "Identical File Names" box before anything is opened.
 void process_file(PathText& source, PathText& destination, const char* key, uint8_t method);
+
+// Asks before a file named `destination` is erased: Y erases it, N lets the
+// user type another name (trimmed and upper-cased in place), Esc gives up.
+// A new name that reaches `source` is refused with the "Identical File
+// Names" box and the old name comes back. 1 when processing may go on (no
+// file of that name is left), 0 after Esc at the question.
+int confirm_overwrite(PathText& destination, const char* source = nullptr);
+
+// The error boxes of processing; each beeps, names the file and returns the
+// key that closed it.
+uint16_t show_same_names(const char* name);
+uint16_t show_write_failed(const char* name);
+uint16_t show_read_failed(const char* name);

@@ -1,6 +1,7 @@
 // Resets the program's globals between tests. Each layer that keeps global
 // state adds its reset here.
 #include "files/dir_table.h"
+#include "crypt/options_dialog.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
 #include "state/file_texts.h"
@@ -27,6 +28,7 @@ void reset_program_state() {
   copy_text(search_pattern, "*.*");
   sort_key = 'N';
   sort_direction = 'F';
+  stored_key_letter[0] = '\0';
 }
 
 }  // namespace testsupport

@@ -1,0 +1,62 @@
+#pragma once
+// The file loop of Encrypt and Decrypt without any screen: an open source is
+// read, cut into blocks of 16384 bytes, every block goes through cipher_block
+// on its own, and the result is written to an open destination. The screen
+// command and the command line use this one loop, so both write the same
+// bytes for the same file, key, method and mode.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "crypt/cipher.h"
+#include "platform/dos_files.h"
+
+// Reads and writes go in chunks of this many whole blocks, so the system is
+// asked far less often than once per block; the blocks inside a chunk are
+// still transformed one by one exactly as if read one at a time.
+inline constexpr std::size_t kTransformChunkBlocks = 64;
+inline constexpr std::size_t kTransformChunkBytes =
+    kTransformChunkBlocks * static_cast<std::size_t>(kCipherBlockBytes);
+
+struct TransformSettings {
+  const char* key;      // 1 to 40 characters
+  CipherMethod method;  // 1 to 5
+  WorkMode mode;        // 'E' encrypts, anything else decrypts
+  // With an observer: the file loop runs on a second thread while the
+  // calling thread runs the observer for the blocks done, so drawing a trace
+  // does not slow the loop down. False runs both in turn on the calling
+  // thread. The bytes written are the same either way.
+  bool observe_in_parallel = true;
+};
+
+enum class TransformStatus : uint8_t {
+  done,           // the whole source was read and every byte written
+  read_failed,    // the source reported an error
+  write_failed,   // the destination reported an error or stored fewer bytes than asked
+  no_memory,      // not even one block's buffer could be had
+};
+
+struct TransformResult {
+  TransformStatus status = TransformStatus::done;
+  uint64_t blocks = 0;         // blocks transformed, the last one of 0 to 16383 bytes
+  uint64_t bytes_read = 0;
+  uint64_t bytes_written = 0;
+};
+
+// One block as it passes: numbered from 1, with the count of bytes read
+// into it (16384 for every block but the last).
+struct BlockTrace {
+  uint64_t number;
+  int16_t size;
+};
+using BlockObserver = std::function<void(const BlockTrace&)>;
+
+// Runs the loop from the current positions of both files. A file whose
+// length is a multiple of 16384 (0 included) ends with a block of 0 bytes,
+// as when it is read one block at a time. The observer, when given, runs on
+// the calling thread and sees every block in order, once it is transformed;
+// it may lag behind the writing, and when the loop fails it has seen every
+// block transformed before the failure. Memory is one chunk whatever the
+// file's size (one block when a chunk cannot be had, and then in turn).
+TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
+                               const BlockObserver& observer = {});

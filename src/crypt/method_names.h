@@ -1,0 +1,17 @@
+#pragma once
+// The names under which the five cipher methods are shown to the user.
+#include <array>
+#include <string_view>
+
+#include "crypt/cipher.h"
+
+inline constexpr int kMethodCount = 5;
+inline constexpr std::array<std::string_view, kMethodCount> kMethodNames = {
+    "Fast and Simple", "Transposition", "Substitution", "Both Tran and Sub", "Proprietary",
+};
+
+// The name of method 1 to 5; empty for any other number.
+constexpr std::string_view method_name(CipherMethod method) {
+  return method >= 1 && method <= kMethodCount ? kMethodNames[static_cast<std::size_t>(method - 1)]
+                                               : std::string_view{};
+}

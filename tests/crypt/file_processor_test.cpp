@@ -1,0 +1,254 @@
+// The processor on the screen: the trace of every block, the overwrite
+// question, the refusal of a destination that is the source, and each way
+// processing can fail, which leaves no destination behind.
+#include "crypt/file_processor.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crypt_screen.h"
+#include "platform/dos_files.h"
+#include "platform/fixed_text.h"
+#include "platform/pc.h"
+#include "state/options_texts.h"
+#include "support/headless.h"
+
+namespace {
+
+using cryptest::Keys;
+using cryptest::text_keys;
+
+constexpr uint16_t kEsc = 27;
+constexpr uint16_t kEnter = 13;
+
+class ProcessorTest : public cryptest::CryptScreenTest {
+ protected:
+  // Processes with the texts as the options form leaves them.
+  void process(const std::string& from, const std::string& to, int16_t method = 1, const char* key = "Keyless") {
+    copy_text(source, from.c_str());
+    copy_text(destination, to.c_str());
+    process_file(source, destination, key, static_cast<uint8_t>(method));
+  }
+  std::vector<uint8_t> plain(std::size_t size) {
+    std::vector<uint8_t> bytes = cryptest::sample_bytes(size);
+    dir.write("PLAIN.TXT", bytes);
+    return bytes;
+  }
+
+  PathText source{};
+  PathText destination{};
+};
+
+TEST_F(ProcessorTest, TracesEveryBlockWithTheKeyMaskedAndWaitsForAKey) {
+  const std::vector<uint8_t> bytes = plain(40 * 16384 + 7);
+  script({{'x'}});
+  const int presents_before = backend.presents();
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"), 1, "Secret7");
+  ASSERT_EQ(waits.size(), 1u);
+  const cryptest::Waited& end = waits[0];
+  EXPECT_TRUE(end.shows("Processing Files")) << end.screen;
+  EXPECT_TRUE(end.shows("*** Block 41 ***")) << end.screen;
+  EXPECT_TRUE(end.shows("Source: " + dir.dos("PLAIN.TXT"))) << end.screen;
+  EXPECT_TRUE(end.shows("Destination: " + dir.dos("OUT.ENC"))) << end.screen;
+  EXPECT_TRUE(end.shows("- size of block read = 7")) << end.screen;
+  EXPECT_TRUE(end.shows("- using key --> *******  ")) << end.screen;
+  EXPECT_FALSE(end.shows("Secret7")) << end.screen;
+  EXPECT_TRUE(end.shows("- writing 7 bytes to destination file")) << end.screen;
+  EXPECT_TRUE(end.shows("Press any key to continue.")) << end.screen;
+  EXPECT_EQ(end.help, 150);
+  // The screen goes out when the program waits, not once per block.
+  EXPECT_LE(backend.presents() - presents_before, 3);
+  EXPECT_TRUE(dir.read("OUT.ENC") == cryptest::expected_output(bytes, "Secret7", 1, 'E'));
+  EXPECT_EQ(help_location.count, 0);
+  EXPECT_FALSE(testsupport::screen_dump().find("Processing Files") != std::string::npos);
+}
+
+TEST_F(ProcessorTest, EmptySourceGivesOneEmptyBlockAndAnEmptyFile) {
+  plain(0);
+  script({{'x'}});
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_TRUE(waits[0].shows("*** Block 1 ***")) << waits[0].screen;
+  EXPECT_TRUE(waits[0].shows("- size of block read = 0")) << waits[0].screen;
+  EXPECT_TRUE(waits[0].shows("- writing 0 bytes to destination file")) << waits[0].screen;
+  EXPECT_TRUE(dir.exists("OUT.ENC"));
+  EXPECT_TRUE(dir.read("OUT.ENC").empty());
+}
+
+TEST_F(ProcessorTest, DestinationThatIsTheSourceIsRefusedByTextOrByIdentity) {
+  const std::vector<uint8_t> bytes = plain(100);
+  std::filesystem::create_hard_link(dir.host("PLAIN.TXT"), dir.host("HARD.TXT"));
+  std::filesystem::create_symlink(dir.host("PLAIN.TXT"), dir.host("soft.txt"));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.host());
+  struct Case {
+    std::string from, to;
+  };
+  const Case cases[] = {
+      {dir.dos("plain.txt"), " " + dir.dos("PLAIN.TXT") + " "},  // text, once upper-cased and trimmed
+      {dir.dos("PLAIN.TXT"), "PLAIN.TXT"},                        // a relative name
+      {dir.dos("PLAIN.TXT"), dir.dos("HARD.TXT")},                // a hard link
+      {dir.dos("PLAIN.TXT"), dir.dos("SOFT.TXT")},                // a symbolic link
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    script({{kEnter}});
+    const int beeps_before = beeps();
+    process(c.from, c.to);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(waits[0].shows("Identical File Names")) << waits[0].screen;
+    EXPECT_TRUE(waits[0].shows("File Name: " + dir.dos("PLAIN.TXT"))) << waits[0].screen;
+    EXPECT_TRUE(waits[0].shows("Both the input and output files can't have the same name!"));
+    EXPECT_FALSE(waits[0].shows("Processing Files"));
+    EXPECT_EQ(waits[0].help, 320);
+    EXPECT_EQ(beeps() - beeps_before, 1);
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_STREQ(source, dir.dos("PLAIN.TXT").c_str());
+  EXPECT_TRUE(dir.read("PLAIN.TXT") == bytes);
+}
+
+TEST_F(ProcessorTest, OverwriteQuestionYesErasesTheOldFile) {
+  const std::vector<uint8_t> bytes = plain(20000);
+  dir.write("OUT.ENC", {1, 2, 3});
+  script({{'y'}, {'x'}});
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"), 2);
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_TRUE(waits[0].shows("Output file exists!")) << waits[0].screen;
+  EXPECT_TRUE(waits[0].shows("OK to erase " + dir.dos("OUT.ENC") + " (Y/N)?")) << waits[0].screen;
+  EXPECT_EQ(waits[0].help, 110);
+  EXPECT_TRUE(waits[1].shows("*** Block 2 ***")) << waits[1].screen;
+  EXPECT_TRUE(dir.read("OUT.ENC") == cryptest::expected_output(bytes, "Keyless", 2, 'E'));
+}
+
+TEST_F(ProcessorTest, OverwriteQuestionNoTakesANewName) {
+  const std::vector<uint8_t> bytes = plain(300);
+  dir.write("OUT.ENC", {1, 2, 3});
+  Keys rename{keycode::ctrl_home};  // empties the field
+  const Keys typed = text_keys(dir.dos("new.enc"), {kEnter});
+  rename.insert(rename.end(), typed.begin(), typed.end());
+  script({{'n'}, rename, {'x'}});
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+  ASSERT_EQ(waits.size(), 3u);
+  EXPECT_TRUE(waits[1].shows("Change the filename or press enter to use the default.  Use F1 for Help!"));
+  EXPECT_TRUE(waits[1].shows("New name of output file? " + dir.dos("OUT.ENC"))) << waits[1].screen;
+  EXPECT_STREQ(destination, dir.dos("NEW.ENC").c_str());
+  EXPECT_TRUE(dir.read("OUT.ENC") == std::vector<uint8_t>({1, 2, 3}));
+  EXPECT_TRUE(dir.read("NEW.ENC") == cryptest::expected_output(bytes, "Keyless", 1, 'E'));
+}
+
+TEST_F(ProcessorTest, NewNameThatIsTheSourceIsRefusedAndTheQuestionComesBack) {
+  const std::vector<uint8_t> bytes = plain(300);
+  dir.write("OUT.ENC", {1, 2, 3});
+  Keys rename{keycode::ctrl_home};
+  const Keys typed = text_keys(dir.dos("plain.txt"), {kEnter});
+  rename.insert(rename.end(), typed.begin(), typed.end());
+  script({{'n'}, rename, {'x'}, {kEsc}, {'x'}});
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+  ASSERT_EQ(waits.size(), 5u);
+  EXPECT_TRUE(waits[2].shows("Identical File Names")) << waits[2].screen;
+  EXPECT_TRUE(waits[3].shows("OK to erase " + dir.dos("OUT.ENC"))) << waits[3].screen;
+  EXPECT_TRUE(waits[4].shows("Unable to create " + dir.dos("OUT.ENC"))) << waits[4].screen;
+  EXPECT_STREQ(destination, dir.dos("OUT.ENC").c_str());
+  EXPECT_TRUE(dir.read("PLAIN.TXT") == bytes);
+  EXPECT_TRUE(dir.read("OUT.ENC") == std::vector<uint8_t>({1, 2, 3}));
+}
+
+TEST_F(ProcessorTest, EscAtTheQuestionLeavesTheOldFileAndReportsUnableToCreate) {
+  plain(300);
+  dir.write("OUT.ENC", {1, 2, 3});
+  script({{'q'}, {kEsc}, {'x'}});  // Q is neither Y nor N: a beep, and the question again
+  const int beeps_before = beeps();
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+  ASSERT_EQ(waits.size(), 3u);
+  EXPECT_TRUE(waits[1].shows("OK to erase")) << waits[1].screen;
+  EXPECT_TRUE(waits[2].shows(" Unable to create " + dir.dos("OUT.ENC"))) << waits[2].screen;
+  EXPECT_TRUE(waits[2].shows("Press any key to continue.")) << waits[2].screen;
+  EXPECT_EQ(beeps() - beeps_before, 2);
+  EXPECT_TRUE(dir.read("OUT.ENC") == std::vector<uint8_t>({1, 2, 3}));
+}
+
+TEST_F(ProcessorTest, SourceOrDestinationThatCannotBeOpenedIsReported) {
+  plain(300);
+  std::filesystem::create_directory(dir.host("SUB"));
+  struct Case {
+    std::string from, to, report;
+  };
+  const Case cases[] = {
+      {dir.dos("GONE.TXT"), dir.dos("OUT.ENC"), "Unable to open " + dir.dos("GONE.TXT")},
+      {dir.dos("SUB"), dir.dos("OUT.ENC"), "Unable to open " + dir.dos("SUB")},
+      {"C:\\DEV\\NULL", dir.dos("OUT.ENC"), "Unable to open C:\\DEV\\NULL"},
+      {dir.dos("PLAIN.TXT"), dir.dos("NODIR\\OUT.ENC"), "Unable to create " + dir.dos("NODIR\\OUT.ENC")},
+      {dir.dos("PLAIN.TXT"), dir.dos("SUB"), "Unable to create " + dir.dos("SUB")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    script({{'x'}});
+    process(c.from, c.to);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(waits[0].shows(c.report)) << waits[0].screen;
+    EXPECT_FALSE(dir.exists("OUT.ENC"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.host("SUB")));
+}
+
+TEST_F(ProcessorTest, FailedWriteDeletesTheDestinationAndSaysSo) {
+  plain(40000);
+  script({{kEnter}});
+  {
+    const cryptest::FileSizeLimit limit(20000);
+    process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"), 5);
+  }
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_TRUE(waits[0].shows("Couldn't Write File")) << waits[0].screen;
+  EXPECT_TRUE(waits[0].shows("File Name: " + dir.dos("OUT.ENC"))) << waits[0].screen;
+  EXPECT_TRUE(waits[0].shows("Error!  Could not write the output file.  Please recheck system!"));
+  EXPECT_EQ(waits[0].help, 330);
+  EXPECT_FALSE(dir.exists("OUT.ENC"));
+}
+
+TEST_F(ProcessorTest, FailedReadDeletesTheDestinationAndNamesTheSource) {
+  const char* memory = "C:\\PROC\\SELF\\MEM";
+  if (!dos::file_exists(memory)) GTEST_SKIP() << "no memory file to read here";
+  script({{kEnter}});
+  process(memory, dir.dos("OUT.ENC"));
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_TRUE(waits[0].shows("Couldn't Read File")) << waits[0].screen;
+  EXPECT_TRUE(waits[0].shows("File Name: C:\\PROC\\SELF\\MEM")) << waits[0].screen;
+  EXPECT_FALSE(dir.exists("OUT.ENC"));
+}
+
+TEST_F(ProcessorTest, LongNamesWrapInsideTheWindow) {
+  const std::string file_name(99 - dir.dos("").size(), 'L');
+  dir.write(file_name, cryptest::sample_bytes(10));
+  const std::string long_name = dir.dos(file_name);
+  ASSERT_EQ(long_name.size(), 99u);
+  uitest::fill_screen_with_pattern();
+  const uitest::Screen before = uitest::snapshot();
+  uitest::Screen during;
+  script({{'x'}});
+  backend.on_keys_exhausted([&] {
+    during = uitest::snapshot();
+    if (backend.key_waits() > 1) return false;
+    backend.push_key('x');
+    return true;
+  });
+  process(long_name, dir.dos("OUT.ENC"));
+  ASSERT_FALSE(during.empty());
+  EXPECT_EQ(dir.read("OUT.ENC").size(), 10u);
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) {
+      const bool inside = row >= 7 && row <= 17 && column >= 10 && column <= 70;
+      const auto at = static_cast<std::size_t>(row * 80 + column);
+      if (!inside) {
+        EXPECT_EQ(during[at], before[at]) << row << "," << column;
+      }
+    }
+  EXPECT_TRUE(uitest::snapshot() == before);
+}
+
+}  // namespace

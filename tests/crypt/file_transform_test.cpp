@@ -1,0 +1,139 @@
+// The screen-free file loop: exact output for every method and the sizes
+// around the block and chunk boundaries, the blocks it reports, and the
+// failures that end it (a source that cannot be read, a destination that
+// stores fewer bytes than asked).
+#include "crypt/file_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace {
+
+using cryptest::ScratchDir;
+
+struct Outcome {
+  TransformResult result;
+  std::vector<BlockTrace> blocks;
+};
+
+Outcome transform(const ScratchDir& dir, const std::string& from, const std::string& to, const TransformSettings& how) {
+  dos::File source = dos::File::open(dir.dos(from).c_str(), dos::Access::read);
+  dos::File destination = dos::File::create(dir.dos(to).c_str());
+  EXPECT_TRUE(source && destination);
+  Outcome run;
+  run.result = transform_file(source, destination, how, [&](const BlockTrace& b) { run.blocks.push_back(b); });
+  return run;
+}
+
+struct SizeCase {
+  std::size_t size;
+  int16_t first_method;  // past a chunk, method 5 alone: it runs every step
+};
+constexpr SizeCase kSizes[] = {{0, 1},     {1, 1},     {16383, 1}, {16384, 1}, {16385, 1}, {40000, 1},
+                               {kTransformChunkBytes, 5}, {kTransformChunkBytes + 5, 5}};
+
+TEST(FileTransform, EveryMethodWritesTheBlockwiseCipherAndDecryptsBack) {
+  const ScratchDir dir;
+  const char* key = "Keyless";
+  for (const auto [size, first_method] : kSizes) {
+    const std::vector<uint8_t> plain = cryptest::sample_bytes(size, static_cast<uint32_t>(size));
+    dir.write("PLAIN.BIN", plain);
+    for (int16_t method = first_method; method <= 5; ++method) {
+      const bool parallel = method % 2 == 1;  // both ways, each on every size
+      SCOPED_TRACE("size " + std::to_string(size) + " method " + std::to_string(method) +
+                   (parallel ? " parallelped" : " in turn"));
+      const Outcome encrypted = transform(dir, "PLAIN.BIN", "CODED.ENC", {key, method, 'E', parallel});
+      EXPECT_EQ(encrypted.result.status, TransformStatus::done);
+      EXPECT_EQ(encrypted.result.bytes_read, size);
+      EXPECT_EQ(encrypted.result.bytes_written, size);
+      EXPECT_TRUE(dir.read("CODED.ENC") == cryptest::expected_output(plain, key, method, 'E'));
+
+      const Outcome decrypted = transform(dir, "CODED.ENC", "BACK.BIN", {key, method, 'D', !parallel});
+      EXPECT_EQ(decrypted.result.status, TransformStatus::done);
+      EXPECT_TRUE(dir.read("BACK.BIN") == plain);
+    }
+  }
+}
+
+TEST(FileTransform, BlocksAreCountedAsIfReadOneAtATime) {
+  const ScratchDir dir;
+  struct Case {
+    std::size_t size;
+    std::vector<int16_t> sizes;
+  };
+  const Case cases[] = {
+      {0, {0}},
+      {16385, {16384, 1}},
+      {32768, {16384, 16384, 0}},
+      {40000, {16384, 16384, 7232}},
+  };
+  for (const bool parallel : {true, false}) {
+    for (const Case& c : cases) {
+      dir.write("IN.BIN", cryptest::sample_bytes(c.size));
+      const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E', parallel});
+      std::vector<int16_t> seen;
+      for (std::size_t i = 0; i < run.blocks.size(); ++i) {
+        EXPECT_EQ(run.blocks[i].number, i + 1);
+        seen.push_back(run.blocks[i].size);
+      }
+      EXPECT_EQ(seen, c.sizes) << "size " << c.size << (parallel ? " parallelped" : " in turn");
+      EXPECT_EQ(run.result.blocks, c.sizes.size());
+    }
+    // A file of whole chunks ends with one empty block after them.
+    dir.write("IN.BIN", cryptest::sample_bytes(2 * kTransformChunkBytes));
+    const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E', parallel});
+    ASSERT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks + 1);
+    EXPECT_EQ(run.blocks.back().size, 0);
+    EXPECT_EQ(run.blocks.back().number, 2 * kTransformChunkBlocks + 1);
+  }
+}
+
+TEST(FileTransform, ShortWriteIsAFailure) {
+  const ScratchDir dir;
+  // Past the first chunk, so the parallelped loop has read ahead when the write fails.
+  dir.write("IN.BIN", cryptest::sample_bytes(5 * kTransformChunkBytes));
+  for (const bool parallel : {true, false}) {
+    Outcome run;
+    {
+      const cryptest::FileSizeLimit limit(kTransformChunkBytes + 20000);
+      run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 5, 'E', parallel});
+    }
+    EXPECT_EQ(run.result.status, TransformStatus::write_failed);
+    EXPECT_EQ(run.result.bytes_written, kTransformChunkBytes + 20000);
+    EXPECT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks);  // the chunk that failed was transformed
+  }
+}
+
+TEST(FileTransform, ReadErrorIsAFailure) {
+  const ScratchDir dir;
+  for (const bool parallel : {true, false}) {
+    // Reading a process's own memory file at offset 0 fails: nothing is mapped there.
+    dos::File source = dos::File::open("C:\\PROC\\SELF\\MEM", dos::Access::read);
+    if (!source) GTEST_SKIP() << "no memory file to read here";
+    dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+    int observed = 0;
+    const TransformResult result =
+        transform_file(source, destination, {"K", 1, 'E', parallel}, [&](const BlockTrace&) { ++observed; });
+    EXPECT_EQ(result.status, TransformStatus::read_failed);
+    EXPECT_EQ(result.blocks, 0u);
+    EXPECT_EQ(result.bytes_written, 0u);
+    EXPECT_EQ(observed, 0);
+  }
+}
+
+TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
+  const ScratchDir dir;
+  dir.write("IN.BIN", cryptest::sample_bytes(4 * kTransformChunkBytes));
+  dos::File source = dos::File::open(dir.dos("IN.BIN").c_str(), dos::Access::read);
+  dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+  EXPECT_THROW(transform_file(source, destination, {"K", 1, 'E'},
+                              [](const BlockTrace& block) {
+                                if (block.number == 3) throw std::runtime_error("stop");
+                              }),
+               std::runtime_error);
+}
+
+}  // namespace
