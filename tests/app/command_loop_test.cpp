@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "platform/fixed_text.h"
+#include "platform/key_codes.h"
 #include "state/config_record.h"
+#include "state/file_texts.h"
 #include "state/help_location.h"
+#include "state/options_texts.h"
 #include "support/headless.h"
 #include "support/key_script.h"
+#include "support/temp_dir.h"
 #include "ui/menu_bar.h"
 
 namespace {
@@ -78,6 +83,29 @@ TEST_F(CommandLoopTest, EscAtAFilePromptReturnsToTheMenuWithoutABox) {
   EXPECT_NE(prompt.find("What file would you like to use?"), std::string::npos) << prompt;
   EXPECT_TRUE(backend.beeps().empty());
   EXPECT_NE(back.find("Type the name."), std::string::npos) << back;
+}
+
+TEST_F(CommandLoopTest, KeysEditedUnderInstallAreOfferedByCtrlKBeforeTheyAreRetained) {
+  testsupport::TempDir dir;
+  dir.write("a.txt", "plain");
+  testsupport::CurrentDirectory inside(dir.path());
+  copy_text(chosen_file, "A.TXT");
+  std::string stored_keys_row;
+  run({
+      {nullptr, {'i', 'k'}},                                       // Install > Keys
+      {nullptr, {'S', 'E', 'C', 'R', 'E', 'T', keycode::enter}},  // key A, then on to B
+      {nullptr, {keycode::esc}},                                   // leave the Keys screen
+      {nullptr, {keycode::esc, 'e', 't'}},                         // Encrypt > Type Name
+      {nullptr, {keycode::enter}},                                 // the proposed A.TXT
+      {[&] { stored_keys_row = row_text(4); }, {keycode::up, keycode::ctrl_k}},
+      {nullptr, {'a', keycode::enter}},  // Select Key: A
+      {nullptr, {keycode::esc}},         // leave the options form without processing
+      {nullptr, {keycode::esc, 'q', 'e'}},
+  });
+  EXPECT_NE(stored_keys_row.find("A    SECRET"), std::string::npos) << stored_keys_row;
+  EXPECT_STREQ(key_text, "SECRET");
+  EXPECT_STREQ(work_config.keys[0], "SECRET");
+  EXPECT_STREQ(live_config.keys[0], "") << "nothing was retained";
 }
 
 }  // namespace
