@@ -22,6 +22,7 @@
 #include "platform/key_codes.h"
 #include "platform/pc.h"
 #include "state/config_record.h"
+#include "support/dos_dir.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -43,23 +44,8 @@ std::string default_image(std::array<uint8_t, 6> colors) {
   return bytes;
 }
 
-// Lowers the file-size limit while it lives: writes past it come back short,
-// as on a full disk.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-
- private:
-  rlimit saved_{};
-};
+// Writes past a lowered file-size limit come back short, as on a full disk.
+using FullDisk = testsupport::FileSizeLimit;
 
 class ConfigDialogsTest : public configtest::ConfigScreenTest {
  protected:

@@ -223,7 +223,7 @@ TEST_F(ProcessorTest, FailedReadDeletesTheDestinationAndNamesTheSource) {
 }
 
 TEST_F(ProcessorTest, LongNamesWrapInsideTheWindow) {
-  const std::string file_name(99 - dir.dos("").size(), 'L');
+  const std::string file_name(99 - dir.dos().size() - 1, 'L');  // behind the folder and its backslash
   dir.write(file_name, cryptest::sample_bytes(10));
   const std::string long_name = dir.dos(file_name);
   ASSERT_EQ(long_name.size(), 99u);

@@ -1,7 +1,7 @@
 #pragma once
-// A scratch directory under /tmp with an 8.3 name, so its DOS path is known,
-// and the files the processor tests feed it: sample bytes and the bytes a
-// file becomes, block by block, under the cipher as its definition reads.
+// The scratch directory of the processor tests, and the files they feed it:
+// sample bytes and the bytes a file becomes, block by block, under the cipher
+// as its definition reads.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -13,42 +13,15 @@
 #include <vector>
 
 #include "cipher_literal.h"
+#include "support/dos_dir.h"
 
 namespace cryptest {
 
-class ScratchDir {
+// The shared scratch directory, written and read as bytes.
+class ScratchDir : public testsupport::DosScratchDir {
  public:
-  ScratchDir() {
-    char pattern[] = "/tmp/CKXXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch directory");
-    root_ = pattern;
-    dos_root_ = "C:\\TMP\\" + root_.filename().string();
-    for (char& c : dos_root_)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::filesystem::path host(const std::string& name = "") const { return name.empty() ? root_ : root_ / name; }
-  std::string dos(const std::string& name) const { return dos_root_ + "\\" + name; }
-
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(host(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::vector<uint8_t> read(const std::string& name) const {
-    std::ifstream in(host(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(host(name)); }
-
- private:
-  std::filesystem::path root_;
-  std::string dos_root_;
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const { DosScratchDir::write(name, bytes); }
+  std::vector<uint8_t> read(const std::string& name) const { return read_bytes(name); }
 };
 
 inline std::vector<uint8_t> sample_bytes(std::size_t size, uint32_t seed = 7) {
@@ -74,22 +47,6 @@ inline std::vector<uint8_t> expected_output(const std::vector<uint8_t>& input, c
   return out;
 }
 
-// Lowers the file-size limit of this process for one scope: writes beyond it
-// come back short, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
+using testsupport::FileSizeLimit;
 
 }  // namespace cryptest

@@ -21,63 +21,13 @@
 #include "files/dir_table.h"
 #include "platform/fixed_text.h"
 #include "state/file_texts.h"
+#include "support/dos_dir.h"
 #include "support/headless.h"
 #include "ui/ui_fixture.h"
 
 namespace filestest {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/CKXXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return;
-    root_ = pattern;
-    std::string name = root_.filename().string();
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    dos_root_ = "C:\\TMP\\" + name;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  bool ok() const { return !root_.empty(); }
-  std::filesystem::path host(const std::string& name = "") const { return name.empty() ? root_ : root_ / name; }
-  std::string dos(const std::string& name = "") const { return name.empty() ? dos_root_ : dos_root_ + "\\" + name; }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(host(name), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(host(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  bool exists(const std::string& name) const {
-    struct stat st {};
-    return ::lstat(host(name).c_str(), &st) == 0;
-  }
-  // Sets the last write to noon of a local date.
-  void set_date(const std::string& name, int year, int month, int day) const {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = 12;
-    local.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, host(name).c_str(), times, 0), 0) << name;
-  }
-
- private:
-  std::filesystem::path root_;
-  std::string dos_root_;
-};
+using ScratchDir = testsupport::DosScratchDir;
 
 class FilesTest : public uitest::UiTest {
  protected:

@@ -162,15 +162,13 @@ TEST_F(WipeTest, FilesThatCannotBeOpenedForUpdateAreReportedAndCountAsFailures) 
 TEST_F(WipeTest, AWriteErrorIsReportedAndTheFileIsStillDeleted) {
   // Writes past the file-size limit fail (EFBIG) even inside the file.
   dir.write("LIMIT.BIN", std::string(8192, 'l'));
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  backend.push_key('y');
-  const int16_t result = wipe_with_confirmation(dir.dos("LIMIT.BIN").c_str());
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  int16_t result = 0;
+  {
+    const testsupport::FileSizeLimit limit(4096);
+    backend.push_key('y');
+    result = wipe_with_confirmation(dir.dos("LIMIT.BIN").c_str());
+  }
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_EQ(result, 0);
