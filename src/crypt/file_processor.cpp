@@ -7,6 +7,7 @@
 #include "crypt/file_transform.h"
 #include "platform/dos_files.h"
 #include "platform/fixed_text.h"
+#include "platform/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"
@@ -181,7 +182,11 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
   mask_key(key, masked);
   const TransformSettings settings{key, static_cast<CipherMethod>(method), work_mode};
   const TransformResult result = transform_file(input, output, settings, [&](const BlockTrace& block) {
-    print_block_trace(block, source, destination, masked);
+    // The screen goes out at most about 30 times a second, and each block's
+    // trace clears the one before: only a trace that will be seen is drawn,
+    // the first, the last (it is never full) and one each time the screen is due.
+    if (block.number == 1 || block.size < kCipherBlockBytes || pc::output_due())
+      print_block_trace(block, source, destination, masked);
   });
   input.close();
   // A close that reports lost data is a failed write as well.

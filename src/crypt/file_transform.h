@@ -22,11 +22,6 @@ struct TransformSettings {
   const char* key;      // 1 to 40 characters
   CipherMethod method;  // 1 to 5
   WorkMode mode;        // 'E' encrypts, anything else decrypts
-  // With an observer: the file loop runs on a second thread while the
-  // calling thread runs the observer for the blocks done, so drawing a trace
-  // does not slow the loop down. False runs both in turn on the calling
-  // thread. The bytes written are the same either way.
-  bool observe_in_parallel = true;
 };
 
 enum class TransformStatus : uint8_t {
@@ -53,10 +48,9 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 
 // Runs the loop from the current positions of both files. A file whose
 // length is a multiple of 16384 (0 included) ends with a block of 0 bytes,
-// as when it is read one block at a time. The observer, when given, runs on
-// the calling thread and sees every block in order, once it is transformed;
-// it may lag behind the writing, and when the loop fails it has seen every
-// block transformed before the failure. Memory is one chunk whatever the
+// as when it is read one block at a time. The observer, when given, sees
+// every block in order, once it is transformed; when the loop fails it has
+// seen every block transformed before the failure. Memory is one chunk whatever the
 // file's size (one block when a chunk cannot be had, and then in turn).
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer = {});

@@ -54,9 +54,7 @@ VideoFrame make_frame() {
 void clear_screen() { machine.video.fill(kBlankCell); }
 
 void note_output() {
-  if (machine.backend == nullptr) return;
-  uint64_t now = machine.backend->now_us();
-  if (now - machine.last_present_us >= kOutputPresentIntervalUs) present();
+  if (machine.backend != nullptr && output_due()) present();
 }
 
 }  // namespace
@@ -218,6 +216,10 @@ uint8_t port_in(uint16_t port) {
     default:
       return 0xFF;
   }
+}
+
+bool output_due() {
+  return machine.backend != nullptr && machine.backend->now_us() - machine.last_present_us >= kOutputPresentIntervalUs;
 }
 
 void present() {

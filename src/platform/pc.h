@@ -71,6 +71,10 @@ uint8_t port_in(uint16_t port);
 // ---- Presentation pacing ----
 // Shows video memory now.
 void present();
+// Whether output written now would be presented at once: the screen goes out
+// at most about 30 times a second while the program writes without waiting,
+// so what is drawn and overwritten in between is never seen.
+bool output_due();
 // One step of an animation: present, then hold the picture for a short
 // frame time so that the effect is seen.
 void frame_step();

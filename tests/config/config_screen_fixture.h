@@ -2,16 +2,17 @@
 // Screens of the Install menu under test: the ui fixture's distinct live
 // colors with work_config a copy of them, and a script of steps, each run
 // when the program waits for a key with none left.
-#include <functional>
-#include <utility>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "state/config_record.h"
+#include "support/key_script.h"
 #include "ui/ui_fixture.h"
 
 namespace configtest {
 
-using Step = std::pair<std::function<void()>, std::vector<uint16_t>>;
+using Step = testsupport::KeyStep;
 
 class ConfigScreenTest : public uitest::UiTest {
  protected:
@@ -27,21 +28,14 @@ class ConfigScreenTest : public uitest::UiTest {
   // used up and its keys follow.
   void script(std::vector<uint16_t> first, std::vector<Step> steps = {}) {
     for (uint16_t key : first) backend.push_key(key);
-    steps_ = std::move(steps);
-    next_ = 0;
-    backend.on_keys_exhausted([this] {
-      if (next_ == steps_.size()) return false;
-      auto& [look, keys] = steps_[next_++];
-      if (look) look();
-      for (uint16_t key : keys) backend.push_key(key);
-      return true;
-    });
+    step_count_ = steps.size();
+    steps_taken_ = testsupport::script_steps(backend, std::move(steps));
   }
-  bool all_steps_ran() const { return next_ == steps_.size(); }
+  bool all_steps_ran() const { return steps_taken_ != nullptr && *steps_taken_ == step_count_; }
 
  private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
+  std::shared_ptr<std::size_t> steps_taken_;
+  std::size_t step_count_ = 0;
 };
 
 }  // namespace configtest

@@ -42,16 +42,14 @@ TEST(FileTransform, EveryMethodWritesTheBlockwiseCipherAndDecryptsBack) {
     const std::vector<uint8_t> plain = cryptest::sample_bytes(size, static_cast<uint32_t>(size));
     dir.write("PLAIN.BIN", plain);
     for (int16_t method = first_method; method <= 5; ++method) {
-      const bool parallel = method % 2 == 1;  // both ways, each on every size
-      SCOPED_TRACE("size " + std::to_string(size) + " method " + std::to_string(method) +
-                   (parallel ? " parallelped" : " in turn"));
-      const Outcome encrypted = transform(dir, "PLAIN.BIN", "CODED.ENC", {key, method, 'E', parallel});
+      SCOPED_TRACE("size " + std::to_string(size) + " method " + std::to_string(method));
+      const Outcome encrypted = transform(dir, "PLAIN.BIN", "CODED.ENC", {key, method, 'E'});
       EXPECT_EQ(encrypted.result.status, TransformStatus::done);
       EXPECT_EQ(encrypted.result.bytes_read, size);
       EXPECT_EQ(encrypted.result.bytes_written, size);
       EXPECT_TRUE(dir.read("CODED.ENC") == cryptest::expected_output(plain, key, method, 'E'));
 
-      const Outcome decrypted = transform(dir, "CODED.ENC", "BACK.BIN", {key, method, 'D', !parallel});
+      const Outcome decrypted = transform(dir, "CODED.ENC", "BACK.BIN", {key, method, 'D'});
       EXPECT_EQ(decrypted.result.status, TransformStatus::done);
       EXPECT_TRUE(dir.read("BACK.BIN") == plain);
     }
@@ -70,58 +68,52 @@ TEST(FileTransform, BlocksAreCountedAsIfReadOneAtATime) {
       {32768, {16384, 16384, 0}},
       {40000, {16384, 16384, 7232}},
   };
-  for (const bool parallel : {true, false}) {
-    for (const Case& c : cases) {
-      dir.write("IN.BIN", cryptest::sample_bytes(c.size));
-      const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E', parallel});
-      std::vector<int16_t> seen;
-      for (std::size_t i = 0; i < run.blocks.size(); ++i) {
-        EXPECT_EQ(run.blocks[i].number, i + 1);
-        seen.push_back(run.blocks[i].size);
-      }
-      EXPECT_EQ(seen, c.sizes) << "size " << c.size << (parallel ? " parallelped" : " in turn");
-      EXPECT_EQ(run.result.blocks, c.sizes.size());
+  for (const Case& c : cases) {
+    dir.write("IN.BIN", cryptest::sample_bytes(c.size));
+    const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E'});
+    std::vector<int16_t> seen;
+    for (std::size_t i = 0; i < run.blocks.size(); ++i) {
+      EXPECT_EQ(run.blocks[i].number, i + 1);
+      seen.push_back(run.blocks[i].size);
     }
-    // A file of whole chunks ends with one empty block after them.
-    dir.write("IN.BIN", cryptest::sample_bytes(2 * kTransformChunkBytes));
-    const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E', parallel});
-    ASSERT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks + 1);
-    EXPECT_EQ(run.blocks.back().size, 0);
-    EXPECT_EQ(run.blocks.back().number, 2 * kTransformChunkBlocks + 1);
+    EXPECT_EQ(seen, c.sizes) << "size " << c.size;
+    EXPECT_EQ(run.result.blocks, c.sizes.size());
   }
+  // A file of whole chunks ends with one empty block after them.
+  dir.write("IN.BIN", cryptest::sample_bytes(2 * kTransformChunkBytes));
+  const Outcome run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 1, 'E'});
+  ASSERT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks + 1);
+  EXPECT_EQ(run.blocks.back().size, 0);
+  EXPECT_EQ(run.blocks.back().number, 2 * kTransformChunkBlocks + 1);
 }
 
 TEST(FileTransform, ShortWriteIsAFailure) {
   const ScratchDir dir;
-  // Past the first chunk, so the parallelped loop has read ahead when the write fails.
+  // The limit falls inside the second chunk.
   dir.write("IN.BIN", cryptest::sample_bytes(5 * kTransformChunkBytes));
-  for (const bool parallel : {true, false}) {
-    Outcome run;
-    {
-      const cryptest::FileSizeLimit limit(kTransformChunkBytes + 20000);
-      run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 5, 'E', parallel});
-    }
-    EXPECT_EQ(run.result.status, TransformStatus::write_failed);
-    EXPECT_EQ(run.result.bytes_written, kTransformChunkBytes + 20000);
-    EXPECT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks);  // the chunk that failed was transformed
+  Outcome run;
+  {
+    const cryptest::FileSizeLimit limit(kTransformChunkBytes + 20000);
+    run = transform(dir, "IN.BIN", "OUT.BIN", {"K", 5, 'E'});
   }
+  EXPECT_EQ(run.result.status, TransformStatus::write_failed);
+  EXPECT_EQ(run.result.bytes_written, kTransformChunkBytes + 20000);
+  EXPECT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks);  // the chunk that failed was transformed
 }
 
 TEST(FileTransform, ReadErrorIsAFailure) {
   const ScratchDir dir;
-  for (const bool parallel : {true, false}) {
-    // Reading a process's own memory file at offset 0 fails: nothing is mapped there.
-    dos::File source = dos::File::open("C:\\PROC\\SELF\\MEM", dos::Access::read);
-    if (!source) GTEST_SKIP() << "no memory file to read here";
-    dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
-    int observed = 0;
-    const TransformResult result =
-        transform_file(source, destination, {"K", 1, 'E', parallel}, [&](const BlockTrace&) { ++observed; });
-    EXPECT_EQ(result.status, TransformStatus::read_failed);
-    EXPECT_EQ(result.blocks, 0u);
-    EXPECT_EQ(result.bytes_written, 0u);
-    EXPECT_EQ(observed, 0);
-  }
+  // Reading a process's own memory file at offset 0 fails: nothing is mapped there.
+  dos::File source = dos::File::open("C:\\PROC\\SELF\\MEM", dos::Access::read);
+  if (!source) GTEST_SKIP() << "no memory file to read here";
+  dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+  int observed = 0;
+  const TransformResult result =
+      transform_file(source, destination, {"K", 1, 'E'}, [&](const BlockTrace&) { ++observed; });
+  EXPECT_EQ(result.status, TransformStatus::read_failed);
+  EXPECT_EQ(result.blocks, 0u);
+  EXPECT_EQ(result.bytes_written, 0u);
+  EXPECT_EQ(observed, 0);
 }
 
 TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {

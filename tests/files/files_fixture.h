@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "state/file_texts.h"
 #include "support/dos_dir.h"
 #include "support/headless.h"
+#include "support/key_script.h"
 #include "ui/ui_fixture.h"
 
 namespace filestest {
@@ -39,19 +41,12 @@ class FilesTest : public uitest::UiTest {
 
   // Runs the steps one by one each time the program waits with no key left:
   // `look` first, then the step's keys.
-  using Step = std::pair<std::function<void()>, std::vector<uint16_t>>;
+  using Step = testsupport::KeyStep;
   void script(std::vector<Step> steps) {
-    steps_ = std::move(steps);
-    next_ = 0;
-    backend.on_keys_exhausted([this] {
-      if (next_ == steps_.size()) return false;
-      auto& [look, keys] = steps_[next_++];
-      if (look) look();
-      for (uint16_t key : keys) backend.push_key(key);
-      return true;
-    });
+    step_count_ = steps.size();
+    steps_taken_ = testsupport::script_steps(backend, std::move(steps));
   }
-  bool script_done() const { return next_ == steps_.size(); }
+  bool script_done() const { return steps_taken_ != nullptr && *steps_taken_ == step_count_; }
 
   // A table filled by hand: entry i named after `names[i]`.
   static void fill_table(int count) {
@@ -67,8 +62,8 @@ class FilesTest : public uitest::UiTest {
   ScratchDir dir;
 
  private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
+  std::shared_ptr<std::size_t> steps_taken_;
+  std::size_t step_count_ = 0;
 };
 
 }  // namespace filestest
