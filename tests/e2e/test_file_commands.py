@@ -42,20 +42,6 @@ def sample(size):
 
 
 class FileCommands(E2ETestCase):
-    def path(self, name):
-        return os.path.join(self.tmux.workdir, name)
-
-    def write_file(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read_file(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def wait_for_all(self, *texts):
-        return self.tmux.wait_for(lambda s: all(t in s for t in texts), what="all of %r" % (texts,))
-
     def start_to_menu(self, *args):
         self.tmux.start(*args)
         self.tmux.wait_for(PRESS_ANY_KEY)

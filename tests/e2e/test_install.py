@@ -27,17 +27,6 @@ def config_image(colors=(3, 0, 4, 1, 14, 3), sound=b"Y", method=5, marker=0):
 
 
 class InstallTestCase(E2ETestCase):
-    def path(self, name):
-        return os.path.join(self.tmux.workdir, name)
-
-    def write_file(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read_file(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
     def start_to_menu(self, *args):
         self.tmux.start(*args)
         self.tmux.wait_for(PRESS_ANY_KEY)

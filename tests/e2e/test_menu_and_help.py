@@ -24,10 +24,6 @@ def config_image(border=3, main_bg=0, secondary_bg=4, alternate_bg=1, main_text=
 
 
 class MenuTestCase(E2ETestCase):
-    def write_file(self, name, data):
-        with open(os.path.join(self.tmux.workdir, name), "wb") as f:
-            f.write(data)
-
     def start_to_menu(self, *args):
         self.tmux.start(*args)
         self.tmux.wait_for(PRESS_ANY_KEY)
@@ -36,11 +32,6 @@ class MenuTestCase(E2ETestCase):
 
     def wait_strip(self, text):
         self.tmux.wait_for(lambda s: text in (s.split("\n") + [""] * 25)[23], what="strip %r" % text)
-
-    def wait_for_all(self, *texts):
-        # The screen is sent out while it is being drawn (the viewers explode
-        # open), so every text looked for must be waited for, not just the first.
-        return self.tmux.wait_for(lambda s: all(text in s for text in texts), what="all of %r" % (texts,))
 
     def quit(self):
         # Home closes any open pull-down; at bar level Esc opens the Quit pull-down.

@@ -190,6 +190,23 @@ class E2ETestCase(unittest.TestCase):
     def setUp(self):
         self.tmux = Tmux(self.program, term=self.term)
 
+    # ---- files in the session's work folder ----
+    def path(self, name):
+        return os.path.join(self.tmux.workdir, name)
+
+    def write_file(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read_file(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def wait_for_all(self, *texts):
+        # The screen is sent out while it is being drawn (windows explode
+        # open), so every text looked for must be waited for, not just the first.
+        return self.tmux.wait_for(lambda s: all(text in s for text in texts), what="all of %r" % (texts,))
+
     def tearDown(self):
         try:
             reports = self.tmux.sanitizer_reports()
