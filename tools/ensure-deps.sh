@@ -10,6 +10,12 @@ done
 if [ "${CLKBX_BENCH:-0}" = 1 ]; then
   have_pkg libbenchmark-dev || needed+=(libbenchmark-dev)
 fi
+# The whole-program benchmarks time the executable beside other tools.
+if [ "${CLKBX_WHOLE_BENCH:-0}" = 1 ]; then
+  for pkg in hyperfine ent time gcc; do
+    have_pkg "$pkg" || needed+=("$pkg")
+  done
+fi
 if [ ${#needed[@]} -gt 0 ]; then
   echo "Installing: ${needed[*]}"
   export DEBIAN_FRONTEND=noninteractive

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Whole-program benchmarks: the clkbx executable against the tools one would
+# use instead, each pair timed in one hyperfine run on files whose pages are
+# already in the cache, then clkbx's peak memory on a small and a large file.
+#
+#   bench/whole_program.sh                   all of them
+#   bench/whole_program.sh stats wipe        only those (encrypt, stats, wipe, memory)
+#
+# Options: --dir=PATH       where the files go (default /var/tmp: a real disk, so
+#                           the wipe's flushes count)
+#          --megabytes=N    size of the timed files in MiB (default 256)
+#          --runs=N         hyperfine runs per command (default 5)
+#          --program=PATH   the clkbx to time (default: a Release build in build-bench/)
+#
+# Each line of results is the time of clkbx divided by the time of the other
+# tool in the same run, mean and fastest, beside the goal.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${CLKBX_BENCH_BUILD:-$src/build-bench}
+
+dir=/var/tmp
+megabytes=256
+runs=5
+program=
+sections=()
+for arg in "$@"; do
+  case "$arg" in
+    --dir=*) dir=${arg#--dir=} ;;
+    --megabytes=*) megabytes=${arg#--megabytes=} ;;
+    --runs=*) runs=${arg#--runs=} ;;
+    --program=*) program=${arg#--program=} ;;
+    encrypt | stats | wipe | memory) sections+=("$arg") ;;
+    *) echo "whole_program.sh: unknown argument: $arg" >&2; exit 2 ;;
+  esac
+done
+[ ${#sections[@]} -gt 0 ] || sections=(encrypt stats wipe memory)
+
+CLKBX_BENCH=1 CLKBX_WHOLE_BENCH=1 "$src/tools/ensure-deps.sh"
+if [ -z "$program" ]; then
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLKBX_BENCH=ON -DCLKBX_TESTS=OFF \
+    -DCLKBX_SANITIZE=OFF >/dev/null
+  cmake --build "$build" --target clkbx -j2 >/dev/null
+  program=$build/clkbx
+fi
+
+work=$(mktemp -d "$dir/clkbx-whole.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+q() { printf '%q' "$1"; }
+
+# The yardstick of --stats, built here with the system's C compiler.
+counter=$work/byte_count
+cc -O2 -o "$counter" "$src/bench/byte_count.c"
+
+# Random bytes: nothing for any tool to shortcut. The key comes from a file,
+# never from the command line.
+make_file() {  # PATH MEGABYTES
+  head -c $(($2 * 1048576)) /dev/urandom >"$1"
+  cat "$1" >/dev/null
+}
+printf 'benchmark key, 40 characters long......\n' >"$work/key"
+chmod 600 "$work/key"
+
+wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
+hf() { hyperfine --style basic --runs "$runs" "$@"; }
+peak() {  # COMMAND...: its peak resident size in KiB
+  if /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null; then cat "$work/peak"; else echo failed; fi
+}
+line() { printf '  %-16s %12s %12s\n' "$@"; }
+
+# Prints clkbx's time over the other tool's from a hyperfine JSON export.
+report() {  # JSON SUBJECT-INDEX BASELINE-INDEX GOAL
+  python3 - "$@" <<'PY'
+import json, sys
+path, subject, baseline, goal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+results = json.load(open(path))["results"]
+s, b = results[subject], results[baseline]
+mean, fastest = s["mean"] / b["mean"], s["min"] / b["min"]
+print("  %-15s / %-12s mean %6.3f  fastest %6.3f  goal <= %-7g %-6s (%.3f s / %.3f s, %.1f times as fast)"
+      % (s["command"], b["command"], mean, fastest, goal, "met" if mean <= goal else "MISSED",
+         s["mean"], b["mean"], b["mean"] / s["mean"]))
+PY
+}
+
+echo "clkbx: $program"
+echo "files: $megabytes MiB in $work ($(stat -f -c %T "$work")), $runs runs, $(nproc) cores, $(hyperfine --version)"
+results=()
+data=$work/data
+if wants encrypt || wants stats || wants wipe; then
+  make_file "$data" "$megabytes"
+fi
+
+for section in "${sections[@]}"; do
+  case "$section" in
+    encrypt)
+      # Both write a fresh file; sync first so that neither pays for the
+      # other's dirty pages.
+      hf --warmup 1 --export-json "$work/encrypt.json" --prepare "rm -f $(q "$work/out"); sync" \
+        -n "clkbx --encrypt" "$(q "$program") --encrypt --quiet --method 5 --key-file $(q "$work/key") $(q "$data") $(q "$work/out")" \
+        -n "cp" "cp --reflink=never $(q "$data") $(q "$work/out")"
+      results+=("$(report "$work/encrypt.json" 0 1 1.3)")
+      rm -f "$work/out"
+      ;;
+    stats)
+      hf --warmup 1 --export-json "$work/stats.json" \
+        -n "clkbx --stats" "$(q "$program") --stats $(q "$data")" \
+        -n "ent" "ent $(q "$data")" \
+        -n "byte_count" "$(q "$counter") $(q "$data")"
+      results+=("$(report "$work/stats.json" 0 1 0.0625)" "$(report "$work/stats.json" 0 2 0.9)")
+      ;;
+    wipe)
+      # A fresh copy for every run, in the cache and on the disk before the
+      # clock starts; both force every pass to the disk.
+      hf --export-json "$work/wipe.json" \
+        --prepare "cp --reflink=never $(q "$data") $(q "$work/victim") && sync" \
+        -n "clkbx --wipe" "$(q "$program") --wipe --yes $(q "$work/victim")" \
+        -n "shred -n 9" "shred -n 9 $(q "$work/victim")"
+      results+=("$(report "$work/wipe.json" 0 1 0.5)")
+      rm -f "$work/victim"
+      ;;
+    memory)
+      # Peak resident size must not grow with the file.
+      memory=("peak memory (KiB) of clkbx:" "$(line "" "16 MiB" "256 MiB")")
+      for size in 16 256; do make_file "$work/m$size" "$size"; done
+      for command in encrypt stats wipe; do
+        figures=()
+        for size in 16 256; do
+          case "$command" in
+            encrypt) figures+=("$(peak "$program" --encrypt --quiet --force --method 5 --key-file "$work/key" "$work/m$size" "$work/out")") ;;
+            stats) figures+=("$(peak "$program" --stats "$work/m$size")") ;;
+            wipe) figures+=("$(peak "$program" --wipe --yes "$work/m$size")") ;;
+          esac
+        done
+        memory+=("$(line "--$command" "${figures[@]}")")
+      done
+      rm -f "$work/out" "$work/m16" "$work/m256"
+      ;;
+  esac
+done
+
+echo
+if [ ${#results[@]} -gt 0 ]; then
+  echo "time of clkbx / time of the other tool, same run:"
+  printf '%s\n' "${results[@]}"
+fi
+if wants memory; then
+  printf '%s\n' "${memory[@]}"
+fi
