@@ -49,7 +49,7 @@ constexpr unsigned bit(BatchCommand command) { return 1u << static_cast<unsigned
 constexpr unsigned kCrypt = bit(BatchCommand::encrypt) | bit(BatchCommand::decrypt);
 constexpr unsigned kBatch = kCrypt | bit(BatchCommand::stats) | bit(BatchCommand::wipe);
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   OptionKind kind;
   BatchCommand command;  // for OptionKind::command
@@ -57,7 +57,7 @@ struct OptionSpec {
   const char* described; // "--json applies only to --stats"
 };
 
-constexpr std::array<OptionSpec, 14> kOptions{{
+constexpr std::array<OptionRule, 14> kOptions{{
     {"--help", OptionKind::command, BatchCommand::help, 0, ""},
     {"--version", OptionKind::command, BatchCommand::version, 0, ""},
     {"--encrypt", OptionKind::command, BatchCommand::encrypt, 0, ""},
@@ -75,9 +75,9 @@ constexpr std::array<OptionSpec, 14> kOptions{{
     {"--yes", OptionKind::flag, BatchCommand::full_screen, bit(BatchCommand::wipe), "--wipe"},
 }};
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.name == name) return &spec;
+const OptionRule* find_option(std::string_view name) {
+  for (const OptionRule& rule : kOptions)
+    if (rule.name == name) return &rule;
   return nullptr;
 }
 
@@ -190,25 +190,25 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
       inline_value = argument + equals + 1;
       text = text.substr(0, equals);
     }
-    const OptionSpec* spec = find_option(text);
-    if (spec == nullptr) return fail("unknown option " + quoted(text));
-    if (inline_value != nullptr && spec->kind != OptionKind::value)
+    const OptionRule* rule = find_option(text);
+    if (rule == nullptr) return fail("unknown option " + quoted(text));
+    if (inline_value != nullptr && rule->kind != OptionKind::value)
       return fail("option " + std::string(text) + " takes no value");
-    auto& was_seen = seen[static_cast<std::size_t>(spec - kOptions.data())];
+    auto& was_seen = seen[static_cast<std::size_t>(rule - kOptions.data())];
 
-    switch (spec->kind) {
+    switch (rule->kind) {
       case OptionKind::command:
         // --help and --version answer at once, whatever else is given.
-        if (spec->command == BatchCommand::help || spec->command == BatchCommand::version) {
+        if (rule->command == BatchCommand::help || rule->command == BatchCommand::version) {
           parsed.line = CommandLine{};
-          parsed.line.command = spec->command;
+          parsed.line.command = rule->command;
           return parsed;
         }
-        if (line.command == spec->command) return fail("option " + std::string(text) + " given twice");
+        if (line.command == rule->command) return fail("option " + std::string(text) + " given twice");
         if (line.command != BatchCommand::full_screen)
           return fail(std::string(command_name) + " and " + std::string(text) + " cannot be used together");
-        line.command = spec->command;
-        command_name = spec->name;
+        line.command = rule->command;
+        command_name = rule->name;
         break;
       case OptionKind::flag:
         set_flag(line, text);
@@ -228,9 +228,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
   }
 
   for (std::size_t k = 0; k < kOptions.size(); ++k) {
-    const OptionSpec& spec = kOptions[k];
-    if (seen[k] && spec.kind != OptionKind::command && (spec.applies_to & bit(line.command)) == 0)
-      return fail("option " + std::string(spec.name) + " goes only with " + spec.described);
+    const OptionRule& rule = kOptions[k];
+    if (seen[k] && rule.kind != OptionKind::command && (rule.applies_to & bit(line.command)) == 0)
+      return fail("option " + std::string(rule.name) + " goes only with " + rule.described);
   }
   if (line.key_slot != 0 && line.key_file != nullptr)
     return fail("--key-slot and --key-file cannot be used together");
