@@ -28,7 +28,7 @@ void config_defaults() {
   live_config.secondary_text = colors.secondary_text;
   live_config.set_reserved_word(4);
   live_config.sound = 'Y';
-  live_config.set_default_method(5);
+  live_config.set_default_method(kDefaultMethod);
 }
 
 bool config_image_valid(long length, bool read_failed, const ConfigRecord& image) {

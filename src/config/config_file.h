@@ -2,6 +2,9 @@
 // Defaults and the start-up load of the configuration file.
 #include "state/config_record.h"
 
+// The method proposed when no configuration file sets one.
+inline constexpr uint16_t kDefaultMethod = 5;
+
 // Puts the defaults for the current display (color or monochrome) into live_config.
 void config_defaults();
 // Loads config_file_name: a valid file becomes live in both copies,

@@ -37,6 +37,11 @@ bool overwrite(dos::File& file, uint64_t length, uint8_t byte, std::span<uint8_t
 WipeResult wipe_and_delete(const char* dos_path, const WipeProgress& progress) {
   dos::File file = dos::File::open_update_nofollow(dos_path);
   if (!file) return WipeResult::not_opened;
+  return wipe_and_delete(file, [dos_path] { return dos::delete_file(dos_path); }, progress);
+}
+
+WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file, const WipeProgress& progress) {
+  if (!file) return WipeResult::not_opened;
   const int64_t measured = file.length64();
   bool failed = measured < 0;
   const uint64_t length = measured < 0 ? 0 : static_cast<uint64_t>(measured);
@@ -63,6 +68,6 @@ WipeResult wipe_and_delete(const char* dos_path, const WipeProgress& progress) {
   if (!file.close()) failed = true;
 
   report(progress, {WipeStep::deleting, kWipePasses, nullptr, length});
-  if (!dos::delete_file(dos_path)) return WipeResult::delete_failed;
+  if (!delete_file()) return WipeResult::delete_failed;
   return failed ? WipeResult::write_failed : WipeResult::wiped;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/dos_files.h"
+
 struct WipePattern {
   uint8_t byte;
   const char* name;  // as the progress line shows it
@@ -40,3 +42,9 @@ enum class WipeResult : uint8_t {
 // After a write error the remaining patterns still run and the file is still
 // deleted, so as little as possible of it is left readable.
 WipeResult wipe_and_delete(const char* dos_path, const WipeProgress& progress = {});
+
+// The same wipe of a file already opened for update (a path the caller
+// names its own way): the file is overwritten and closed, then
+// `delete_file` removes its name and tells whether it could.
+WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file,
+                           const WipeProgress& progress = {});

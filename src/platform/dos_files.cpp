@@ -55,17 +55,17 @@ void ignore_file_size_signal() {
   (void)ignored;
 }
 
+std::size_t free_slot_index() {
+  for (std::size_t i = 0; i < kHandleCount; ++i)
+    if (host_fds[i] < 0) return i;
+  return kHandleCount;
+}
+
 // Opens a host path into a free handle.  Only regular files are DOS files:
 // O_NONBLOCK keeps a fifo from hanging the open before it is turned away.
 int open_host(const std::string& host_path, int flags, mode_t create_mode = 0666) {
   ignore_file_size_signal();
-  std::size_t free_slot = kHandleCount;
-  for (std::size_t i = 0; i < kHandleCount; ++i) {
-    if (host_fds[i] < 0) {
-      free_slot = i;
-      break;
-    }
-  }
+  const std::size_t free_slot = free_slot_index();
   if (free_slot == kHandleCount) return -1;  // no handles left
 
   int fd = -1;
@@ -344,5 +344,23 @@ int open_host_file(const char* host_path) noexcept {
     return -1;
   }
 }
+
+}  // namespace dos
+
+namespace dos {
+
+int adopt_host_descriptor(int fd) noexcept {
+  if (fd < 0) return -1;
+  ignore_file_size_signal();
+  const std::size_t free_slot = free_slot_index();
+  if (free_slot == kHandleCount) {
+    ::close(fd);
+    return -1;
+  }
+  host_fds[free_slot] = fd;
+  return kFirstHandle + static_cast<int>(free_slot);
+}
+
+int host_descriptor(int handle) noexcept { return host_fd(handle); }
 
 }  // namespace dos

@@ -176,6 +176,14 @@ namespace dos {
 // locates (those shipped beside the program); read-only, a handle or -1.
 int open_host_file(const char* host_path) noexcept;
 
+// Puts a descriptor the host opened on a regular file into a free handle,
+// which then owns it: the handle, or -1 with the descriptor closed when no
+// handle is free.  Host paths taken as given (the command line's) reach the
+// DOS file calls this way.
+int adopt_host_descriptor(int fd) noexcept;
+// The host descriptor behind an open handle, -1 for any other number.
+int host_descriptor(int handle) noexcept;
+
 // A number that tells this run of the program from others running at the same
 // time (the host's process id), for names of temporary files.
 uint32_t run_id() noexcept;

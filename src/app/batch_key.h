@@ -1,0 +1,36 @@
+#pragma once
+// The key of a command-line encryption: where it comes from and the rules it
+// keeps, the same as the key field of the options form (1 to 40 characters
+// the field accepts). It is never taken from the command line itself, where
+// any user could read it in the process list.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/config_record.h"
+
+// The key as the key field holds it (code page 437 bytes). A line that is
+// valid UTF-8 with characters beyond ASCII is taken as the characters it
+// spells, so a key typed on a UTF-8 terminal is the key typed in the form;
+// any other line is taken byte for byte. An empty text stays empty.
+std::string key_from_line(std::string_view line);
+
+// Why a key cannot be used, or nothing when it can: empty, longer than 40
+// characters, or holding a character the key field does not accept.
+std::optional<std::string> key_problem(std::string_view key);
+
+// Where the key comes from.
+struct KeySource {
+  int key_slot = 0;                // 1-10: a stored key of `config`
+  const char* key_file = nullptr;  // the file's first line
+  bool confirm = false;            // asked on the terminal: ask twice (encrypting)
+};
+
+struct KeyResult {
+  std::string key;
+  std::string error;  // what went wrong, for "clkbx: ..."; empty when the key is good
+};
+
+// The key from the slot, the key file, the terminal or standard input, in
+// that order of choice, checked against the key rules.
+KeyResult obtain_key(const KeySource& source, const ConfigRecord& config);
