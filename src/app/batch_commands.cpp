@@ -8,6 +8,7 @@
 #include "config/config_store.h"
 #include "crypt/file_transform.h"
 #include "platform/host_files.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/host_terminal.h"
 
 namespace {
@@ -120,7 +121,12 @@ int run_transform(const CommandLine& line, std::ostream& err) {
     };
   }
   const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
-  const TransformResult result = transform_file(source.file, destination.file, settings, observer);
+  TransformResult result;
+  {
+    // Interrupted, the program leaves no partial output either.
+    const host::RemoveOnInterrupt cleanup(destination_name);
+    result = transform_file(source.file, destination.file, settings, observer);
+  }
   progress.finish();
   source.file.close();
   // A close that reports lost data is a failed write as well.

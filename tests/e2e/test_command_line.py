@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import tempfile
 import unittest
 
@@ -347,6 +348,24 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         with open(self.path("pane.log"), "rb") as f:
             self.assertNotIn(b"MiB", f.read())
+
+    def test_ctrl_c_while_encrypting_leaves_no_partial_output(self):
+        preload = self.shim("slow_read")
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.write("key.txt", b"k\n")
+        self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
+        self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
+        self.assertTrue(os.path.exists(self.path("big.enc")))
+        self.tmux.keys("C-c")
+        # The shell abandons the rest of the command line after a Ctrl+C, so
+        # no exit line comes: the program's processes are watched instead.
+        deadline = time.time() + 30
+        while self.tmux.program_pids() and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.tmux.program_pids(), [])
+        self.assertFalse(os.path.exists(self.path("big.enc")))
+        self.assertEqual(os.path.getsize(self.path("big")), 48 << 20)
 
     def test_output_equals_the_full_screen_commands_for_every_method(self):
         plain = sample(40000)
