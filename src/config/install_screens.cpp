@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "crypt/method_names.h"
 #include "platform/key_codes.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
@@ -26,10 +28,6 @@ constexpr uint16_t kKeysHelp = 100;
 constexpr uint16_t kMethodHelp[] = {350, 351};
 
 constexpr int kKeyCount = 10;
-constexpr int kMethodCount = 5;
-constexpr const char* kMethodNames[kMethodCount] = {
-    "Fast and Simple", "Transposition", "Substitution", "Both Tran and Sub", "Proprietary",
-};
 
 // Where the current setting shows in the Sound box's fourth line.
 constexpr std::size_t kSoundSettingColumn = 19;
@@ -121,7 +119,10 @@ void install_method() {
   }
   TextWindow& w = window.get();
   win_printf_attr(w, w.text_attr, "  Default methods are (use F1 for more info):\n\n");
-  for (int n = 1; n <= kMethodCount; ++n) win_printf_attr(w, w.text_attr, "  %d  %s\n", n, kMethodNames[n - 1]);
+  for (int n = 1; n <= kMethodCount; ++n) {
+    const std::string_view name = method_name(static_cast<CipherMethod>(n));
+    win_printf_attr(w, w.text_attr, "  %d  %.*s\n", n, static_cast<int>(name.size()), name.data());
+  }
   win_printf_attr(w, w.text_attr, "\n  New method (1-%d)? ", kMethodCount);
   win_open(w);
 
