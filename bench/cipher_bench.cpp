@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timing_reporter.h"
 #include "crypt/block_kernels.h"
 #include "crypt/cipher.h"
 
@@ -101,36 +102,20 @@ std::string case_name(int method, char mode, const BenchKey& key) {
   return "cipher/m" + std::to_string(method) + "/" + mode + "/" + key.label;
 }
 
-struct Timing {
-  double fastest = std::numeric_limits<double>::infinity();  // ns, over all repetitions
-  double mean_sum = 0;                                      // ns
-  int repetitions = 0;
-  double mean() const { return mean_sum / repetitions; }
-};
 
 // Shows the usual console output and keeps each benchmark's timings.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimingReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      Timing& timing = timings_[run.run_name.function_name];
-      const auto fastest = run.counters.find("fastest_ns");
-      if (fastest != run.counters.end()) timing.fastest = std::min(timing.fastest, fastest->second.value);
-      timing.mean_sum += run.GetAdjustedRealTime();
-      ++timing.repetitions;
-    }
-  }
+
 
   // One row per method and mode, one column per key: the fastest batch's
   // time over the copy's, and in brackets the same for the mean times.
   void print_ratios() const {
-    const auto copy = timings_.find("copy");
-    if (copy == timings_.end()) return;
+    const Timing* copy = find("copy");
+    if (copy == nullptr) return;
     std::printf("\ncipher_block on a %zu-byte block, time as a multiple of memcpy's\n", kBlock);
-    std::printf("(fastest batch; mean in brackets). memcpy: fastest %.0f ns, mean %.0f ns\n", copy->second.fastest,
-                copy->second.mean());
+    std::printf("(fastest batch; mean in brackets). memcpy: fastest %.0f ns, mean %.0f ns\n", copy->fastest,
+                copy->mean());
     std::printf("%-6s %-4s", "method", "mode");
     for (const BenchKey& key : kKeys) std::printf(" %13s", key.label);
     std::printf("\n");
@@ -138,21 +123,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (char mode : {'E', 'D'}) {
         std::printf("%-6d %-4c", method, mode);
         for (const BenchKey& key : kKeys) {
-          const auto found = timings_.find(case_name(method, mode, key));
-          if (found == timings_.end()) {
+          const Timing* found = find(case_name(method, mode, key));
+          if (found == nullptr) {
             std::printf(" %13s", "-");
             continue;
           }
-          std::printf("   %4.2f (%4.2f)", found->second.fastest / copy->second.fastest,
-                      found->second.mean() / copy->second.mean());
+          std::printf("   %4.2f (%4.2f)", found->fastest / copy->fastest,
+                      found->mean() / copy->mean());
         }
         std::printf("\n");
       }
     }
   }
 
- private:
-  std::map<std::string, Timing> timings_;
 };
 
 // Takes this program's own options out of the arguments:

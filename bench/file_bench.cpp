@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timing_reporter.h"
 #include "config/config_file.h"
 #include "crypt/file_processor.h"
 #include "crypt/file_transform.h"
@@ -133,36 +134,19 @@ void bench_transform(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_megabytes * kCopyBuffer));
 }
 
-struct Timing {
-  double fastest = std::numeric_limits<double>::infinity();
-  double mean_sum = 0;
-  int repetitions = 0;
-  double mean() const { return mean_sum / repetitions; }
-};
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimingReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      Timing& timing = timings_[run.run_name.function_name];
-      timing.fastest = std::min(timing.fastest, run.GetAdjustedRealTime());
-      timing.mean_sum += run.GetAdjustedRealTime();
-      ++timing.repetitions;
-    }
-  }
+
   void print_ratio() const {
-    const auto copy = timings_.find("copy_1MiB");
-    const auto processed = timings_.find("process_file/m5");
-    if (copy == timings_.end() || processed == timings_.end()) return;
+    const Timing* copy = find("copy_1MiB");
+    const Timing* processed = find("process_file/m5");
+    if (copy == nullptr || processed == nullptr) return;
     std::printf("\nprocess_file, method 5, %zu MiB: %.2f times the plain copy (fastest run; mean %.2f)\n",
-                file_megabytes, processed->second.fastest / copy->second.fastest,
-                processed->second.mean() / copy->second.mean());
+                file_megabytes, processed->fastest / copy->fastest,
+                processed->mean() / copy->mean());
   }
 
- private:
-  std::map<std::string, Timing> timings_;
 };
 
 bool take_own_options(int& argc, char** argv) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "timing_reporter.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
@@ -119,40 +120,22 @@ void bench_file_stats(benchmark::State& state, const Sample* sample) {
   });
 }
 
-struct Timing {
-  double fastest = std::numeric_limits<double>::infinity();
-  double mean_sum = 0;
-  int repetitions = 0;
-  double mean() const { return mean_sum / repetitions; }
-};
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimingReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      Timing& timing = timings_[run.run_name.function_name];
-      const auto fastest = run.counters.find("fastest_ns");
-      if (fastest != run.counters.end()) timing.fastest = std::min(timing.fastest, fastest->second.value);
-      timing.mean_sum += run.GetAdjustedRealTime();
-      ++timing.repetitions;
-    }
-  }
+
   void print_ratios() const {
     std::printf("\nFileStat on a 256 MiB file, time as a multiple of the four-table counter's (goal: 0.9 or less)\n");
     for (const Sample& sample : samples) {
-      const auto counter = timings_.find(std::string("counter4/") + sample.label);
-      const auto stats = timings_.find(std::string("file_stats/") + sample.label);
-      if (counter == timings_.end() || stats == timings_.end()) continue;
+      const Timing* counter = find(std::string("counter4/") + sample.label);
+      const Timing* stats = find(std::string("file_stats/") + sample.label);
+      if (counter == nullptr || stats == nullptr) continue;
       std::printf("%-6s fastest %4.2f (%.1f ms / %.1f ms), mean %4.2f\n", sample.label,
-                  stats->second.fastest / counter->second.fastest, stats->second.fastest / 1e6,
-                  counter->second.fastest / 1e6, stats->second.mean() / counter->second.mean());
+                  stats->fastest / counter->fastest, stats->fastest / 1e6,
+                  counter->fastest / 1e6, stats->mean() / counter->mean());
     }
   }
 
- private:
-  std::map<std::string, Timing> timings_;
 };
 
 // The engine must give the counter's counts, or the race means nothing.
