@@ -1,50 +1,32 @@
 // Counting the bytes: the hot loop of FileStat.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "stats/byte_stats.h"
 
 namespace {
 
-// Eight tables, one per byte of a 64-bit word: increments of the same value
-// close together land in different tables, so they do not wait on each
-// other. The row stride is padded off a multiple of the cache's bank layout.
-constexpr int kTables = 8;
+// Four tables, used in turn byte by byte: increments of the same value close
+// together land in different tables, so they do not wait on each other. Four
+// beat eight here on noise and on text alike (about a tenth less time): the
+// extra tables cost more in cache traffic than the rarer collisions save. The
+// row stride is padded off a multiple of the cache's bank layout.
+constexpr int kTables = 4;
 constexpr int kTableStride = kByteValues + 8;
 // A piece small enough that no 32-bit counter can overflow within it.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 30;
 // Reads large enough that the system call's cost vanishes next to the counting.
 constexpr uint32_t kReadChunk = uint32_t{1} << 20;
-
-uint64_t load_word(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
+// Bytes taken per pass of the counting loop, a multiple of kTables.
+constexpr std::size_t kStep = 16;
 
 void count_piece(ByteCounts& counts, const uint8_t* bytes, std::size_t size) {
   alignas(64) uint32_t tables[kTables][kTableStride] = {};
   std::size_t i = 0;
-  for (; i + 16 <= size; i += 16) {
-    const uint64_t a = load_word(bytes + i);
-    const uint64_t b = load_word(bytes + i + 8);
-    ++tables[0][a & 0xFF];
-    ++tables[1][a >> 8 & 0xFF];
-    ++tables[2][a >> 16 & 0xFF];
-    ++tables[3][a >> 24 & 0xFF];
-    ++tables[4][a >> 32 & 0xFF];
-    ++tables[5][a >> 40 & 0xFF];
-    ++tables[6][a >> 48 & 0xFF];
-    ++tables[7][a >> 56];
-    ++tables[0][b & 0xFF];
-    ++tables[1][b >> 8 & 0xFF];
-    ++tables[2][b >> 16 & 0xFF];
-    ++tables[3][b >> 24 & 0xFF];
-    ++tables[4][b >> 32 & 0xFF];
-    ++tables[5][b >> 40 & 0xFF];
-    ++tables[6][b >> 48 & 0xFF];
-    ++tables[7][b >> 56];
+  // Byte loads rather than shifts out of a word: fewer instructions per byte.
+  for (; i + kStep <= size; i += kStep) {
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < kStep; ++k) ++tables[k % kTables][bytes[i + k]];
   }
   for (; i < size; ++i) ++tables[0][bytes[i]];
 
