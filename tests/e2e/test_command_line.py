@@ -239,17 +239,6 @@ class CommandLine(unittest.TestCase):
 
 
 class CommandLineOnATerminal(E2ETestCase):
-    def path(self, name):
-        return os.path.join(self.tmux.workdir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
     def clear(self):
         self.tmux.shell("clear")
         self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
@@ -261,7 +250,7 @@ class CommandLineOnATerminal(E2ETestCase):
         return "LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % path
 
     def test_key_asked_twice_without_echo(self):
-        self.write("plain.bin", sample(1000))
+        self.write_file("plain.bin", sample(1000))
         self.tmux.start("--encrypt", "--method", "1", "plain.bin", "out")
         self.tmux.wait_for("Key:")
         self.tmux.type("hidden")
@@ -271,7 +260,7 @@ class CommandLineOnATerminal(E2ETestCase):
         self.tmux.keys("Enter")
         self.assertEqual(self.tmux.wait_exit(), 0)
         self.assertNotIn("hidden", self.tmux.screen())
-        self.assertEqual(self.read("out"), xor_blocks(sample(1000), b"hidden"))
+        self.assertEqual(self.read_file("out"), xor_blocks(sample(1000), b"hidden"))
         self.assertIn("echo", self.tmux.shell_tty_flags(), "echo is back on")
 
         # Keys that differ: nothing written.
@@ -294,10 +283,10 @@ class CommandLineOnATerminal(E2ETestCase):
         self.tmux.type("hidden")
         self.tmux.keys("Enter")
         self.assertEqual(self.tmux.wait_exit(), 0)
-        self.assertEqual(self.read("back"), sample(1000))
+        self.assertEqual(self.read_file("back"), sample(1000))
 
     def test_interrupt_at_the_key_prompt_gives_echo_back(self):
-        self.write("plain.bin", sample(10))
+        self.write_file("plain.bin", sample(10))
         # An interactive shell would put its own terminal modes back; a plain
         # one records the modes the program left, once it has ended.
         self.tmux.shell("bash --norc -c 'trap \"stty -a > modes.txt\" INT; \"$0\" --encrypt plain.bin out; wait' '%s'"
@@ -313,14 +302,14 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertFalse(os.path.exists(self.path("out")))
 
     def test_wipe_asks_first(self):
-        self.write("a", b"x" * 100)
+        self.write_file("a", b"x" * 100)
         self.tmux.start("--wipe", "a")
         self.tmux.wait_for("clkbx: wipe 'a' (overwrite it nine times, then delete it)? [y/N]")
         self.tmux.type("n")
         self.tmux.keys("Enter")
         self.assertEqual(self.tmux.wait_exit(), 1)
         self.assertIn("clkbx: 'a' not wiped", self.tmux.screen())
-        self.assertEqual(self.read("a"), b"x" * 100)
+        self.assertEqual(self.read_file("a"), b"x" * 100)
         self.clear()
         self.tmux.start("--wipe", "a")
         self.tmux.wait_for("[y/N]")
@@ -333,7 +322,7 @@ class CommandLineOnATerminal(E2ETestCase):
         preload = self.shim("slow_read")
         with open(self.path("big"), "wb") as f:
             f.truncate(48 << 20)  # 48 reads of 1 MiB, 40 ms each
-        self.write("key.txt", b"k\n")
+        self.write_file("key.txt", b"k\n")
         self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
         screen = self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
         self.assertIn("clkbx: encrypting ", screen)
@@ -353,7 +342,7 @@ class CommandLineOnATerminal(E2ETestCase):
         preload = self.shim("slow_read")
         with open(self.path("big"), "wb") as f:
             f.truncate(48 << 20)
-        self.write("key.txt", b"k\n")
+        self.write_file("key.txt", b"k\n")
         self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
         self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
         self.assertTrue(os.path.exists(self.path("big.enc")))
@@ -369,9 +358,9 @@ class CommandLineOnATerminal(E2ETestCase):
 
     def test_output_equals_the_full_screen_commands_for_every_method(self):
         plain = sample(40000)
-        self.write("PLAIN.TXT", plain)
-        self.write("KEY.TXT", b"secret\n")
-        self.write("CLKBX.CNF", config_image(method=5))
+        self.write_file("PLAIN.TXT", plain)
+        self.write_file("KEY.TXT", b"secret\n")
+        self.write_file("CLKBX.CNF", config_image(method=5))
         self.tmux.start()
         self.tmux.wait_for(PRESS_ANY_KEY)
         self.tmux.keys("Enter")
@@ -407,8 +396,8 @@ class CommandLineOnATerminal(E2ETestCase):
                                              "KEY.TXT", source, dest], cwd=self.tmux.workdir, capture_output=True,
                                             stdin=subprocess.DEVNULL, timeout=60, start_new_session=True)
                     self.assertEqual((result.returncode, result.stderr), (0, b""))
-                self.assertEqual(self.read("cli-enc"), self.read(screen_made))
-                self.assertEqual(self.read("cli-dec"), plain)
+                self.assertEqual(self.read_file("cli-enc"), self.read_file(screen_made))
+                self.assertEqual(self.read_file("cli-dec"), plain)
 
 
 if __name__ == "__main__":
