@@ -14,8 +14,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
-from test_file_commands import PRESS_ANY_KEY, MENU_TITLES, config_image, sample, xor_blocks  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from test_file_commands import config_image, sample, xor_blocks  # noqa: E402
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 USAGE_HINT = "Try 'clkbx --help' for more information.\n"

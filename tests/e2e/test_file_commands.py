@@ -6,10 +6,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 
-PRESS_ANY_KEY = "Press any key to continue."
-MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 BLOCK = 16384
 
 

@@ -5,8 +5,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import main  # noqa: E402
-from test_menu_and_help import MENU_TITLES, MenuTestCase  # noqa: E402
+from tmux_driver import MENU_TITLES, main  # noqa: E402
+from test_menu_and_help import MenuTestCase  # noqa: E402
 
 
 class FileStatByName(MenuTestCase):

@@ -6,10 +6,8 @@ import stat
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 
-PRESS_ANY_KEY = "Press any key to continue."
-MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 RETAIN_STRIP = "Retain changes, save them to disk"
 
 # Terminal background codes of IBM colors: black, blue, green, red, magenta.

@@ -11,10 +11,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 
-PRESS_ANY_KEY = "Press any key to continue."
-MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 
 

@@ -8,10 +8,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
 
 PRESS_ANY_KEY = "Press function key F1 for help at any time.  Press any key to continue."
-MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 
 

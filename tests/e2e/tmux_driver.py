@@ -15,6 +15,10 @@ import unittest
 
 DEFAULT_TIMEOUT = 10.0
 
+# Texts of the program's screens that many tests wait for.
+PRESS_ANY_KEY = "Press any key to continue."
+MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
+
 
 class Tmux:
     def __init__(self, program, width=80, height=25, term="tmux-256color", workdir=None):
