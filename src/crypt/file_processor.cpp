@@ -115,6 +115,12 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key)
 
 }  // namespace
 
+void show_block_trace(const BlockTrace& block, const char* source, const char* destination, const char* key) {
+  char masked[kKeyTextSize];
+  mask_key(key, masked);
+  print_block_trace(block, source, destination, masked);
+}
+
 int confirm_overwrite(PathText& destination, const char* source) {
   uint16_t last_key = 0;
   bool finished = false;

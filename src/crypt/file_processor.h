@@ -5,6 +5,7 @@
 // every block in the "Processing Files" window.
 #include <cstdint>
 
+#include "crypt/file_transform.h"
 #include "state/text_sizes.h"
 
 // Both names are upper-cased and trimmed in place; the destination may be
@@ -19,6 +20,11 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
 // Names" box and the old name comes back. 1 when processing may go on (no
 // file of that name is left), 0 after Esc at the question.
 int confirm_overwrite(PathText& destination, const char* source = nullptr);
+
+// One block's trace in the active window, on a cleared window: its number
+// (counted in 64 bits, so no file is too long for it), the names, its size,
+// the key as one '*' per character, and the bytes written.
+void show_block_trace(const BlockTrace& block, const char* source, const char* destination, const char* key);
 
 // The error boxes of processing; each beeps, names the file and returns the
 // key that closed it.

@@ -14,6 +14,8 @@
 #include "platform/dos_files.h"
 #include "platform/fixed_text.h"
 #include "platform/pc.h"
+#include "screen/scoped_window.h"
+#include "screen/window.h"
 #include "state/options_texts.h"
 #include "support/headless.h"
 
@@ -65,6 +67,20 @@ TEST_F(ProcessorTest, TracesEveryBlockWithTheKeyMaskedAndWaitsForAKey) {
   EXPECT_TRUE(dir.read("OUT.ENC") == cryptest::expected_output(bytes, "Secret7", 1, 'E'));
   EXPECT_EQ(help_location.count, 0);
   EXPECT_FALSE(testsupport::screen_dump().find("Processing Files") != std::string::npos);
+}
+
+TEST_F(ProcessorTest, BlockNumbersGoOnPast16Bits) {
+  // Block 32768 starts at 512 MiB, block 262145 at 4 GiB; a 16-bit count
+  // would show them negative.
+  ScopedWindow window;
+  ASSERT_TRUE(window.create(WINDOW_PLAIN, 7, 10, 17, 70, 0x1E, FRAME_DOUBLE, 0x1B));
+  win_open(window.get());
+  for (const uint64_t number : {uint64_t{32768}, uint64_t{262145}, uint64_t{5'000'000'000}}) {
+    show_block_trace({number, 16384}, "A.TXT", "B.ENC", "Key");
+    const std::string shown = testsupport::screen_dump();
+    EXPECT_NE(shown.find(" *** Block " + std::to_string(number) + " ***"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" - using key --> ***  "), std::string::npos) << shown;
+  }
 }
 
 TEST_F(ProcessorTest, EmptySourceGivesOneEmptyBlockAndAnEmptyFile) {
