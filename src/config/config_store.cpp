@@ -1,6 +1,5 @@
 #include "config/config_store.h"
 
-
 #include <cstdio>
 #include <cstring>
 
