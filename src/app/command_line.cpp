@@ -102,7 +102,15 @@ bool parse_key_slot(const char* text, int& slot) {
   return true;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  // Built up in place: GCC 12 at -O3 takes "'" + string for an overlapping copy.
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('\'');
+  out.append(text);
+  out.push_back('\'');
+  return out;
+}
 
 // Stores an option's value; an error text for a bad one.
 std::string take_value(CommandLine& line, std::string_view name, const char* value) {
