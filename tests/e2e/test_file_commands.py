@@ -40,18 +40,6 @@ def sample(size):
 
 
 class FileCommands(E2ETestCase):
-    def start_to_menu(self, *args):
-        self.tmux.start(*args)
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(MENU_TITLES)
-
-    def quit(self):
-        self.tmux.keys("Home", "Escape")
-        self.tmux.wait_for("Exit-DOS")
-        self.tmux.keys("Enter")
-        self.assertEqual(self.tmux.wait_exit(), 0)
-
     def replace_field(self, text):
         """Empties the field being edited and types the text."""
         self.tmux.keys("C-Home")

@@ -7,9 +7,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 
-HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 
 
 def help_index(*records):
@@ -37,11 +36,7 @@ class HelpFiles(E2ETestCase):
         self.assertGreater(len(home), 100)
         self.tmux.program = os.path.join(home, "clkbx")  # started from the work folder, not from home
         self.tmux.start()
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("F1")
-        self.tmux.wait_for(lambda s: "Welcome to Cloakbox Lite" in s and "Location 1 page 1 of 1." in s,
-                           what="the title screen's help")
-        self.assertNotIn("Error opening", self.tmux.screen())
+        self.show_title_help()
         self.quit_from_title()
 
     def test_several_mebibytes_without_a_page_end_open_at_once(self):

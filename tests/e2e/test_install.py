@@ -25,12 +25,6 @@ def config_image(colors=(3, 0, 4, 1, 14, 3), sound=b"Y", method=5, marker=0):
 
 
 class InstallTestCase(E2ETestCase):
-    def start_to_menu(self, *args):
-        self.tmux.start(*args)
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        return self.tmux.wait_for(MENU_TITLES)
-
     def back_on_retain(self):
         self.tmux.wait_for(lambda s: RETAIN_STRIP in self.tmux.lines()[23], what="the menu back on Retain")
 
@@ -40,12 +34,6 @@ class InstallTestCase(E2ETestCase):
         self.tmux.type(name)
         self.tmux.wait_for("Configuration file? " + name)
         self.tmux.keys("Enter")
-
-    def quit(self):
-        self.tmux.keys("Home", "Escape")
-        self.tmux.wait_for("Exit-DOS")
-        self.tmux.keys("Enter")
-        self.assertEqual(self.tmux.wait_exit(), 0)
 
 
 class EditingScreens(InstallTestCase):

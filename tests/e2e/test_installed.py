@@ -11,9 +11,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 
-HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 
 
 def config_image(help_path):
@@ -73,11 +72,7 @@ class Installed(E2ETestCase):
     def test_started_from_another_directory_it_shows_its_help_and_manual(self):
         self.assertEqual(os.listdir(self.tmux.workdir), [])  # nothing to find in the current directory
         self.tmux.start()
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("F1")
-        self.tmux.wait_for(lambda s: "Welcome to Cloakbox Lite" in s and "Location 1 page 1 of 1." in s,
-                           what="the title screen's help")
-        self.assertNotIn("Error opening", self.tmux.screen())
+        self.show_title_help()
         self.tmux.keys("Escape")
         self.tmux.wait_for(PRESS_ANY_KEY)
         self.tmux.keys("Enter")

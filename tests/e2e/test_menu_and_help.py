@@ -22,21 +22,8 @@ def config_image(border=3, main_bg=0, secondary_bg=4, alternate_bg=1, main_text=
 
 
 class MenuTestCase(E2ETestCase):
-    def start_to_menu(self, *args):
-        self.tmux.start(*args)
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        return self.tmux.wait_for(MENU_TITLES)
-
     def wait_strip(self, text):
         self.tmux.wait_for(lambda s: text in (s.split("\n") + [""] * 25)[23], what="strip %r" % text)
-
-    def quit(self):
-        # Home closes any open pull-down; at bar level Esc opens the Quit pull-down.
-        self.tmux.keys("Home", "Escape")
-        self.tmux.wait_for("Exit-DOS")
-        self.tmux.keys("Enter")
-        self.assertEqual(self.tmux.wait_exit(), 0)
 
 
 class MenuBar(MenuTestCase):

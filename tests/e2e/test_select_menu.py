@@ -50,12 +50,6 @@ class SelectMenu(E2ETestCase):
     def wait_row(self, name, text):
         self.tmux.wait_for(lambda s: self.list_row(name) == text, what="list row %r" % text)
 
-    def quit(self):
-        self.tmux.keys("Home", "Escape")
-        self.tmux.wait_for("Exit-DOS")
-        self.tmux.keys("Enter")
-        self.assertEqual(self.tmux.wait_exit(), 0)
-
     def test_listing_sort_and_wipe(self):
         self.add_file("report.txt", 700, (1989, 3, 5))
         self.add_file("notes.doc", 3000, (1999, 12, 31))

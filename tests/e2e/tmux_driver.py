@@ -18,6 +18,8 @@ DEFAULT_TIMEOUT = 10.0
 # Texts of the program's screens that many tests wait for.
 PRESS_ANY_KEY = "Press any key to continue."
 MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
+# The help and manual files the build places beside the program.
+HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 
 
 class Tmux:
@@ -205,6 +207,28 @@ class E2ETestCase(unittest.TestCase):
     def read_file(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    # ---- the program's screens ----
+    def start_to_menu(self, *args):
+        self.tmux.start(*args)
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        return self.tmux.wait_for(MENU_TITLES)
+
+    def quit(self):
+        # Home closes any open pull-down; at bar level Esc opens the Quit pull-down.
+        self.tmux.keys("Home", "Escape")
+        self.tmux.wait_for("Exit-DOS")
+        self.tmux.keys("Enter")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+
+    def show_title_help(self):
+        """F1 on the title screen shows the real help page, not a message that the files are missing."""
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("F1")
+        self.tmux.wait_for(lambda s: "Welcome to Cloakbox Lite" in s and "Location 1 page 1 of 1." in s,
+                           what="the title screen's help")
+        self.assertNotIn("Error opening", self.tmux.screen())
 
     def wait_for_all(self, *texts):
         # The screen is sent out while it is being drawn (windows explode
