@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string quoted(const char* path) { return std::string("'") + path + "'"; }
-
 // The configuration named by --config, which must be there, or else
 // CLKBX.CNF as the full-screen program finds it, with its defaults in place
 // of one missing or damaged.

@@ -102,15 +102,6 @@ bool parse_key_slot(const char* text, int& slot) {
   return true;
 }
 
-std::string quoted(std::string_view text) {
-  // Built up in place: GCC 12 at -O3 takes "'" + string for an overlapping copy.
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('\'');
-  out.append(text);
-  out.push_back('\'');
-  return out;
-}
 
 // Stores an option's value; an error text for a bad one.
 std::string take_value(CommandLine& line, std::string_view name, const char* value) {
@@ -244,4 +235,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     return fail("--key-slot and --key-file cannot be used together");
   if (std::string error = check_operands(line, command_name); !error.empty()) return fail(std::move(error));
   return parsed;
+}
+
+std::string quoted(std::string_view text) {
+  // Built up in place: GCC 12 at -O3 takes "'" + string for an overlapping copy.
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('\'');
+  out.append(text);
+  out.push_back('\'');
+  return out;
 }

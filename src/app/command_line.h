@@ -4,6 +4,7 @@
 // the arguments keeping their meaning there (one: the configuration file).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr const char* kProgramName = "clkbx";
@@ -38,3 +39,6 @@ bool wants_command_line(int argc, const char* const* argv);
 // The text of --help, and the hint after a usage error.
 extern const char* const kUsageText;
 extern const char* const kUsageHint;
+
+// A name as messages show it: between single quotes.
+std::string quoted(std::string_view text);
