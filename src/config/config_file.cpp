@@ -1,8 +1,6 @@
 #include "config/config_file.h"
 
-#include <cstring>
-
-#include "platform/dos_files.h"
+#include "config/config_store.h"
 #include "screen/cursor.h"
 
 namespace {
@@ -36,16 +34,8 @@ bool config_image_valid(long length, bool read_failed, const ConfigRecord& image
 }
 
 int config_load() {
-  bool taken = false;
-  if (dos::File file = dos::File::open(config_file_name, dos::Access::read); file.is_open()) {
-    long length = file.length();
-    bool read_failed = true;
-    if (length == kConfigFileSize) {
-      // Straight into work_config, as the file is read.
-      read_failed = file.read(&work_config, sizeof work_config) != kConfigFileSize;
-    }
-    taken = config_image_valid(length, read_failed, work_config);
-  }
+  // Straight into work_config, as the file is read.
+  const bool taken = config_read(config_file_name, work_config) == ConfigRead::taken;
   if (taken) {
     live_config = work_config;
   } else {
