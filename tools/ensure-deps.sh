@@ -4,7 +4,7 @@ set -euo pipefail
 
 needed=()
 have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
-for pkg in cmake g++ ninja-build libncursesw5-dev libgtest-dev tmux python3; do
+for pkg in cmake g++ ninja-build ccache libncursesw5-dev libgtest-dev tmux python3; do
   have_pkg "$pkg" || needed+=("$pkg")
 done
 if [ "${CLKBX_BENCH:-0}" = 1 ]; then

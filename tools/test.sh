@@ -4,7 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/ensure-deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCLKBX_SANITIZE=ON -DCLKBX_WERROR=ON >/dev/null
+# ccache keeps compiled objects between runs and between clones: paths are
+# taken relative to the clone, so a fresh clone in another folder hits too.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCLKBX_SANITIZE=ON -DCLKBX_WERROR=ON \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test
 ctest --output-on-failure -j"$(nproc)" "$@"
