@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when an include in src/ runs up the layer order.
+"""Fails when an include in src/ breaks the layer order.
 
 The layers, lowest first: platform (the substitute PC and DOS services), state
-(the run's shared records), screen, ui and help, the subsystem screens
-(config, files, crypt, stats), app. A file may include its own folder and any
-folder of a lower or the same layer; every offending line is listed.
+(the run's shared records), screen, ui and help, the subsystems (config, files,
+crypt, stats), app. A file may include its own folder and any folder of a lower
+layer; folders of one layer stay apart, so no subsystem reaches into a sibling.
+The screen-free engines, which the full screen and the command line share, may
+include only platform, state and other engines. Every offending line is listed.
 """
+import fnmatch
 import pathlib
 import re
 import sys
@@ -22,16 +25,49 @@ LAYERS = {
     "stats": 4,
     "app": 5,
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+# Files with no screen of their own, as paths below src/ (patterns).
+ENGINES = [
+    "crypt/cipher*",
+    "crypt/block_kernels*",
+    "crypt/key_pads*",
+    "crypt/key_schedule.h",
+    "crypt/keystream_table.h",
+    "crypt/file_transform*",
+    "files/wipe_engine*",
+    "stats/byte_*",
+]
+ENGINE_MAY_INCLUDE = {"platform", "state"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_]+)/[^"]+)"')
 
 
-def main() -> int:
-    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
+def is_engine(relative: str) -> bool:
+    return any(fnmatch.fnmatch(relative, pattern) for pattern in ENGINES)
+
+
+def offence_of(relative: str, folder: str, included: str, target: str):
+    """Why one include is refused, or None."""
+    if target not in LAYERS:
+        return f"includes unknown folder '{target}'"
+    if target == folder:
+        if is_engine(relative) and not is_engine(included):
+            return "an engine includes a file with a screen of its own"
+        return None
+    if LAYERS[target] > LAYERS[folder]:
+        return f"{folder} includes {target}, a higher layer"
+    if LAYERS[target] == LAYERS[folder]:
+        return f"{folder} includes its sibling {target}"
+    if is_engine(relative) and target not in ENGINE_MAY_INCLUDE:
+        return f"an engine includes {target}"
+    return None
+
+
+def check(src: pathlib.Path) -> list:
     offences = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
-        folder = path.relative_to(src).parts[0]
+        relative = path.relative_to(src).as_posix()
+        folder = relative.split("/")[0]
         if folder not in LAYERS:
             offences.append(f"{path}: folder '{folder}' has no place in the layer order")
             continue
@@ -39,14 +75,17 @@ def main() -> int:
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1)
-            if target not in LAYERS:
-                offences.append(f"{path}:{number}: includes unknown folder '{target}': {line.strip()}")
-            elif LAYERS[target] > LAYERS[folder]:
-                offences.append(f"{path}:{number}: {folder} includes {target}, a higher layer: {line.strip()}")
+            why = offence_of(relative, folder, match.group(1), match.group(2))
+            if why:
+                offences.append(f"{path}:{number}: {why}: {line.strip()}")
+    return offences
+
+
+def main() -> int:
+    offences = check(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src"))
     for offence in offences:
         print(offence)
-    print(f"layer check: {len(offences)} include(s) running up the layers")
+    print(f"layer check: {len(offences)} include(s) out of the layer order")
     return 1 if offences else 0
 
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr long kConfigFileSize = sizeof(ConfigRecord);
-
 struct ColorSet {
   uint8_t border_text, main_bg, secondary_bg, alternate_bg, main_text, secondary_text;
 };
@@ -27,10 +25,6 @@ void config_defaults() {
   live_config.set_reserved_word(4);
   live_config.sound = 'Y';
   live_config.set_default_method(kDefaultMethod);
-}
-
-bool config_image_valid(long length, bool read_failed, const ConfigRecord& image) {
-  return length == kConfigFileSize && !read_failed && image.marker == 0;
 }
 
 int config_load() {

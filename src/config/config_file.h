@@ -12,6 +12,3 @@ void config_defaults();
 // indexes, which follow live_config.
 // Returns 1 when the file was taken, 0 when the defaults stay.
 int config_load();
-// Whether a configuration image passes the validity tests, given its length
-// as the file system reports it and whether reading it failed.
-bool config_image_valid(long length, bool read_failed, const ConfigRecord& image);

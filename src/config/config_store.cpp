@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/config_file.h"
 #include "platform/dos_files.h"
 #include "platform/fixed_text.h"
 #include "state/text_sizes.h"
@@ -15,6 +14,12 @@ constexpr uint32_t kImageSize = sizeof(ConfigRecord);
 constexpr unsigned kOwnerOnly = 0600;
 // Temporary names tried before the save gives up.
 constexpr int kTemporaryTries = 8;
+
+// Whether a configuration image passes the validity tests, given its length
+// as the file system reports it and whether reading it failed.
+bool config_image_valid(long length, bool read_failed, const ConfigRecord& image) {
+  return length == static_cast<long>(kImageSize) && !read_failed && image.marker == 0;
+}
 
 // Length of the directory part of a DOS name, up to and including its last
 // '\', '/' or ':'.

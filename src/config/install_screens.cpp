@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "crypt/method_names.h"
 #include "platform/key_codes.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
@@ -16,6 +15,7 @@
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "state/config_record.h"
+#include "state/method_names.h"
 #include "state/text_sizes.h"
 #include "ui/ask_box.h"
 #include "ui/line_editor.h"
@@ -120,7 +120,7 @@ void install_method() {
   TextWindow& w = window.get();
   win_printf_attr(w, w.text_attr, "  Default methods are (use F1 for more info):\n\n");
   for (int n = 1; n <= kMethodCount; ++n) {
-    const std::string_view name = method_name(static_cast<CipherMethod>(n));
+    const std::string_view name = method_name(n);
     win_printf_attr(w, w.text_attr, "  %d  %.*s\n", n, static_cast<int>(name.size()), name.data());
   }
   win_printf_attr(w, w.text_attr, "\n  New method (1-%d)? ", kMethodCount);

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "crypt/method_names.h"
 #include "platform/fixed_text.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
@@ -15,6 +14,7 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/method_names.h"
 #include "state/options_texts.h"
 #include "state/text_sizes.h"
 #include "ui/ask_box.h"
@@ -51,7 +51,7 @@ std::array<uint16_t, kFieldCount> print_form(TextWindow& window, const char* sou
     win_printf("\n   %c    ", 'A' + k);
     win_printf("%-40s", stored[0] != '\0' ? stored : "Not installed!  Use Install section.");
     if (k < kMethodCount) {
-      const std::string name{method_name(static_cast<CipherMethod>(k + 1))};
+      const std::string name{method_name(k + 1)};
       win_printf("      %d  %s", k + 1, name.c_str());
     }
   }

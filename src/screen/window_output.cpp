@@ -123,26 +123,33 @@ int win_putc_color(uint16_t attribute, uint8_t character) {
   return 0;
 }
 
+namespace {
+
+int print_to_active(uint16_t attribute, const char* format, va_list args) {
+  FormatBuffer text;
+  format_into(text, format, args);
+  put_text(*active_window, attribute, text, Destination::Screen);
+  return 0;
+}
+
+}  // namespace
+
 int win_printf(const char* format, ...) {
   if (active_window == nullptr) return -1;
-  FormatBuffer text;
   va_list args;
   va_start(args, format);
-  format_into(text, format, args);
+  const int result = print_to_active(active_window->text_attr, format, args);
   va_end(args);
-  put_text(*active_window, active_window->text_attr, text, Destination::Screen);
-  return 0;
+  return result;
 }
 
 int win_printf_color(uint16_t attribute, const char* format, ...) {
   if (active_window == nullptr) return -1;
-  FormatBuffer text;
   va_list args;
   va_start(args, format);
-  format_into(text, format, args);
+  const int result = print_to_active(attribute, format, args);
   va_end(args);
-  put_text(*active_window, attribute, text, Destination::Screen);
-  return 0;
+  return result;
 }
 
 void win_buf_putc(TextWindow& window, uint16_t attribute, uint8_t character) {

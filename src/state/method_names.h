@@ -1,9 +1,8 @@
 #pragma once
-// The names under which the five cipher methods are shown to the user.
+// The names under which the five cipher methods are shown to the user, kept
+// below both the Install screens and the options dialog so each may show them.
 #include <array>
 #include <string_view>
-
-#include "crypt/cipher.h"
 
 inline constexpr int kMethodCount = 5;
 inline constexpr std::array<std::string_view, kMethodCount> kMethodNames = {
@@ -11,7 +10,7 @@ inline constexpr std::array<std::string_view, kMethodCount> kMethodNames = {
 };
 
 // The name of method 1 to 5; empty for any other number.
-constexpr std::string_view method_name(CipherMethod method) {
+constexpr std::string_view method_name(int method) {
   return method >= 1 && method <= kMethodCount ? kMethodNames[static_cast<std::size_t>(method - 1)]
                                                : std::string_view{};
 }
