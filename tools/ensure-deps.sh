@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need when the machine lacks it.
+# Installs what building and running the program need when the machine lacks
+# it; with CLKBX_TEST_DEPS=1 also what the tests need.
 set -euo pipefail
 
 needed=()
 have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
-for pkg in cmake g++ ninja-build ccache libncursesw5-dev libgtest-dev tmux python3; do
+for pkg in cmake g++ ninja-build libncursesw5-dev; do
   have_pkg "$pkg" || needed+=("$pkg")
 done
+# The tests: compiled through ccache, GoogleTest, the end-to-end tests in
+# tmux driven from python3, and the package test (dpkg-shlibdeps from
+# dpkg-dev works out the package's dependencies; the completion is loaded
+# through bash-completion as an installed system loads it).
+if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
+  for pkg in ccache libgtest-dev tmux python3 dpkg-dev bash-completion; do
+    have_pkg "$pkg" || needed+=("$pkg")
+  done
+fi
 if [ "${CLKBX_BENCH:-0}" = 1 ]; then
   have_pkg libbenchmark-dev || needed+=(libbenchmark-dev)
 fi

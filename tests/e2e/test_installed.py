@@ -1,6 +1,6 @@
 """The installed tree: cmake --install of the build, the program started from
-another directory finding its help and manual in share/clkbx, and the manual
-page."""
+another directory finding its help and manual in share/clkbx, the manual page
+and the documents beside it."""
 
 import os
 import re
@@ -55,10 +55,13 @@ class Installed(E2ETestCase):
         self.tmux.keys("q", "e")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
-    def test_the_tree_holds_the_program_its_help_and_the_manual_page(self):
+    def test_the_tree_holds_the_program_its_help_the_manual_page_and_the_documents(self):
         installed = sorted(os.path.relpath(os.path.join(top, name), self.prefix)
                            for top, _, names in os.walk(self.prefix) for name in names)
-        self.assertEqual(installed, sorted(["bin/clkbx", "share/man/man1/clkbx.1"] +
+        self.assertEqual(installed, sorted(["bin/clkbx", "share/man/man1/clkbx.1",
+                                            "share/bash-completion/completions/clkbx",
+                                            "share/doc/clkbx/copyright", "share/doc/clkbx/changelog",
+                                            "share/doc/clkbx/README.md"] +
                                            ["share/clkbx/" + name for name in HELP_FILES]))
         self.assertTrue(os.access(os.path.join(self.prefix, "bin", "clkbx"), os.X_OK))
         page = os.path.join(self.prefix, "share", "man", "man1", "clkbx.1")
