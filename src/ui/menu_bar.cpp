@@ -18,66 +18,6 @@ MenuBar main_menu{};
 
 namespace {
 
-constexpr MenuBar kMainMenu{
-    .bar_title = "\x10 Cloakbox Lite v1.1 \x11",
-    .escape_key = 'Q',
-    .label_width = {8, 8, 10, 10, 10, 8, 8},
-    .item_count = {6, 6, 2, 2, 2, 7, 1},
-    .labels =
-        {
-            {"Manual  ", "Encrypt ", "Decrypt ", "FileStat", "Install ", "Quit    "},
-            {"Qk Start", "Cloakbox", "Info E/D", "History ", "MiscInfo", "SalesLit"},
-            {"SelectMenu", "Type Name "},
-            {"SelectMenu", "Type Name "},
-            {"SelectMenu", "Type Name "},
-            {"Retain  ", "Colors  ", "Sound   ", "Paths   ", "Keys    ", "DefaultM", "Load&Use"},
-            {"Exit-DOS"},
-        },
-    .descriptions =
-        {
-            {
-                "On-Line manual.  Use F1 in specific areas for more information.",
-                "Encrypt a file to make it unreadable except to those with decryption key.",
-                "Decrypt a file, convert into a readable format -- must have decrypt key.",
-                "Mean, median, and other statistical analysis of the selected file.",
-                "Install/Alter the default configuration of Cloakbox Lite.",
-                "Quit and exit to DOS.",
-            },
-            {
-                "Quick start information to get you quickly started using Cloakbox Lite.",
-                "What is Cloakbox Lite?  An overview of what it can do for you.",
-                "Information on encryption/decryption covering the basic theory and its uses.",
-                "History of software improvements for Cloakbox Lite.",
-                "All the information that didn't fit in the above areas had to go somewhere.",
-                "Sales literature on software products from Orvex Publishing.",
-            },
-            {
-                "Select the file to encrypt from a directory listing using a color bar.",
-                "Type the name.  No need for a directory, I know the file's name.",
-            },
-            {
-                "Select the file to decrypt from a directory listing using a color bar.",
-                "Type the name.  No need for a directory, I know the file's name.",
-            },
-            {
-                "Select the file to analyize from a directory listing using a color bar.",
-                "Type the name.  No need for a directory, I know the file's name.",
-            },
-            {
-                "Retain changes, save them to disk, and use these new defaults immediately.",
-                "Install the colors for use throughout Cloakbox Lite.",
-                "Enable/disable sound (beeps).",
-                "Set the default path for the context sensitive help and on-line manual.",
-                "User defined default keys for encrypt/decrypt functions.",
-                "Default method (type of enc/dec) to use for encrypt/decrypt functions.",
-                "Load and use the defaults in the local configuration file (CLKBX.CNF).",
-            },
-            {
-                "Exit Cloakbox Lite and return to DOS.",
-            },
-        },
-};
-
 // F1 anywhere in the menu shows these two help pages.
 constexpr uint16_t kMenuBarHelp = 20;
 constexpr uint16_t kMenusHelp = 21;
@@ -199,9 +139,117 @@ class MenuScreen {
   ScopedWindow pulldown_;
 };
 
-}  // namespace
 
-void menu_build() { main_menu = kMainMenu; }
+// Where the highlight is: a menu of the bar, and an item of its pull-down
+// or -1 while no pull-down is open.
+struct MenuPosition {
+  int menu = 0;
+  int item = -1;
+  bool pulled_down() const { return item >= 0; }
+};
+
+// What one key did: nothing more to do, or the menu is left with `result`.
+struct KeyOutcome {
+  bool done = false;
+  CommandId result = 0;
+};
+
+void open_first_item(MenuScreen& screen, MenuPosition& at) {
+  if (screen.open_pulldown(at.menu)) {
+    at.item = 0;
+    screen.draw_items(at.menu, at.item);
+  } else {
+    beep_error();
+  }
+}
+
+// A hot key becomes the key that acts on what it names: Down on the bar,
+// Enter in a pull-down; the space bar steps like Right or Down.
+uint16_t translate_key(const MenuBar& bar, const MenuScreen& screen, MenuPosition& at, uint16_t key) {
+  if (key == keycode::esc && !at.pulled_down()) key = static_cast<uint8_t>(bar.escape_key);
+  if (!at.pulled_down()) {
+    if (const int m = screen.find_hot_key(-1, key); m >= 0) {
+      at.menu = m;
+      key = keycode::down;
+    }
+  } else if (const int i = screen.find_hot_key(at.menu, key); i >= 0) {
+    at.item = i;
+    key = keycode::enter;
+  }
+  if (key == ' ') key = at.pulled_down() ? keycode::down : keycode::right;
+  return key;
+}
+
+// The keys of the bar while no pull-down is open.
+KeyOutcome bar_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
+  const int menus = screen.menus();
+  switch (key) {
+    case keycode::enter:
+    case keycode::down:
+      open_first_item(screen, at);
+      break;
+    case keycode::right:
+      at.menu = (at.menu + 1) % menus;
+      break;
+    case keycode::left:
+      at.menu = (at.menu + menus - 1) % menus;
+      break;
+    case keycode::home:
+      at.menu = 0;
+      break;
+    case keycode::esc:
+      // Reached only when the bar's escape key is Esc itself.
+      return {true, 0};
+    default:
+      beep_error();
+      break;
+  }
+  return {};
+}
+
+// The keys of an open pull-down.
+KeyOutcome pulldown_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
+  const int menus = screen.menus();
+  const int count = screen.items(at.menu);
+  switch (key) {
+    case keycode::enter: {
+      const auto chosen = static_cast<CommandId>(100 * (at.menu + 1) + at.item + 1);
+      screen.close_pulldown();
+      at.item = -1;
+      return {true, chosen};
+    }
+    case keycode::down:
+      at.item = (at.item + 1) % count;
+      screen.draw_items(at.menu, at.item);
+      break;
+    case keycode::up:
+      at.item = (at.item + count - 1) % count;
+      screen.draw_items(at.menu, at.item);
+      break;
+    case keycode::right:
+    case keycode::left:
+      at.menu = key == keycode::right ? (at.menu + 1) % menus : (at.menu + menus - 1) % menus;
+      at.item = -1;
+      screen.close_pulldown();
+      open_first_item(screen, at);
+      break;
+    case keycode::home:
+      screen.close_pulldown();
+      at.item = -1;
+      at.menu = 0;
+      break;
+    case keycode::esc:
+      screen.close_pulldown();
+      at.item = -1;
+      break;
+    default:
+      beep_error();
+      break;
+  }
+  return {};
+}
+
+}  // namespace
 
 CommandId menu_run(const MenuBar& bar, CommandId start_id) {
   const PopupGuard guard{kMenuBarHelp, kMenusHelp};
@@ -210,124 +258,31 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
   MenuScreen screen(bar);
   // A start outside the bar falls back to the first menu; an item the menu
   // does not have leaves the pull-down closed.
-  int cur_menu = start_id / 100 - 1;
-  int cur_item = start_id % 100 - 1;
-  if (cur_menu < 0 || cur_menu >= screen.menus()) {
-    cur_menu = 0;
-    cur_item = -1;
-  }
-  if (cur_item >= screen.items(cur_menu)) cur_item = -1;
+  MenuPosition at{start_id / 100 - 1, start_id % 100 - 1};
+  if (at.menu < 0 || at.menu >= screen.menus()) at = MenuPosition{};
+  if (at.item >= screen.items(at.menu)) at.item = -1;
 
   screen.open_bar();
-  screen.draw_titles(cur_menu);
-  if (cur_item >= 0) {
-    if (screen.open_pulldown(cur_menu))
-      screen.draw_items(cur_menu, cur_item);
+  screen.draw_titles(at.menu);
+  if (at.pulled_down()) {
+    if (screen.open_pulldown(at.menu))
+      screen.draw_items(at.menu, at.item);
     else
-      cur_item = -1;
+      at.item = -1;
   }
   screen.open_strip();
-  screen.show_description(cur_menu, cur_item);
+  screen.show_description(at.menu, at.item);
 
-  auto open_first_item = [&] {
-    if (screen.open_pulldown(cur_menu)) {
-      cur_item = 0;
-      screen.draw_items(cur_menu, cur_item);
-    } else {
-      beep_error();
-    }
-  };
-
-  CommandId result = 0;
-  bool done = false;
-  while (!done) {
-    uint16_t key = read_key_upper();
-    const bool pulled_down = cur_item >= 0;
-    if (key == keycode::esc && !pulled_down) key = static_cast<uint8_t>(bar.escape_key);
-
-    if (!pulled_down) {
-      const int m = screen.find_hot_key(-1, key);
-      if (m >= 0) {
-        cur_menu = m;
-        key = keycode::down;
-      }
-    } else {
-      const int i = screen.find_hot_key(cur_menu, key);
-      if (i >= 0) {
-        cur_item = i;
-        key = keycode::enter;
-      }
-    }
-    if (key == ' ') key = pulled_down ? keycode::down : keycode::right;
-
-    const int menus = screen.menus();
-    if (!pulled_down) {
-      switch (key) {
-        case keycode::enter:
-        case keycode::down:
-          open_first_item();
-          break;
-        case keycode::right:
-          cur_menu = (cur_menu + 1) % menus;
-          break;
-        case keycode::left:
-          cur_menu = (cur_menu + menus - 1) % menus;
-          break;
-        case keycode::home:
-          cur_menu = 0;
-          break;
-        case keycode::esc:
-          // Reached only when the bar's escape key is Esc itself.
-          result = 0;
-          done = true;
-          break;
-        default:
-          beep_error();
-          break;
-      }
-    } else {
-      const int count = screen.items(cur_menu);
-      switch (key) {
-        case keycode::enter:
-          result = static_cast<CommandId>(100 * (cur_menu + 1) + cur_item + 1);
-          done = true;
-          screen.close_pulldown();
-          cur_item = -1;
-          break;
-        case keycode::down:
-          cur_item = (cur_item + 1) % count;
-          screen.draw_items(cur_menu, cur_item);
-          break;
-        case keycode::up:
-          cur_item = (cur_item + count - 1) % count;
-          screen.draw_items(cur_menu, cur_item);
-          break;
-        case keycode::right:
-        case keycode::left:
-          cur_menu = key == keycode::right ? (cur_menu + 1) % menus : (cur_menu + menus - 1) % menus;
-          cur_item = -1;
-          screen.close_pulldown();
-          open_first_item();
-          break;
-        case keycode::home:
-          screen.close_pulldown();
-          cur_item = -1;
-          cur_menu = 0;
-          break;
-        case keycode::esc:
-          screen.close_pulldown();
-          cur_item = -1;
-          break;
-        default:
-          beep_error();
-          break;
-      }
-    }
-    if (done) break;
-    screen.draw_titles(cur_menu);
-    screen.show_description(cur_menu, cur_item);
+  KeyOutcome outcome;
+  while (!outcome.done) {
+    const bool pulled_down = at.pulled_down();
+    const uint16_t key = translate_key(bar, screen, at, read_key_upper());
+    outcome = pulled_down ? pulldown_key(screen, at, key) : bar_key(screen, at, key);
+    if (outcome.done) break;
+    screen.draw_titles(at.menu);
+    screen.show_description(at.menu, at.item);
   }
 
   screen.close_all();
-  return result;
+  return outcome.result;
 }

@@ -19,10 +19,8 @@ struct MenuBar {
   const char* descriptions[MENU_ROWS][MENU_COLUMNS];  // one line for the description strip
 };
 
+// The program's menu bar, filled at start-up from the table of its commands.
 extern MenuBar main_menu;
-
-// Fills main_menu; called once at start-up.
-void menu_build();
 
 // Shows the bar and returns the chosen command. `start_id` says what shows
 // first: 100 * m highlights menu m with nothing open, 100 * m + i opens menu m

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_loop.h"
 #include "screen/window.h"
 #include "support/headless.h"
 #include "ui/ui_fixture.h"
