@@ -28,9 +28,9 @@
 
 #include "files/dir_table.h"
 #include "files/wipe.h"
-#include "platform/dos_names.h"
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/dos/dos_names.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 
 extern char** environ;
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "timing_reporter.h"
-#include "platform/dos_files.h"
-#include "platform/headless_backend.h"
-#include "platform/key_codes.h"
-#include "platform/pc.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/key_codes.h"
+#include "platform/pc/pc.h"
 #include "stats/byte_stats.h"
 #include "stats/file_stats.h"
 

@@ -3,8 +3,11 @@
 
 The layers, lowest first: platform (the substitute PC and DOS services), state
 (the run's shared records), screen, ui and help, the subsystems (config, files,
-crypt, stats), app. A file may include its own folder and any folder of a lower
-layer; folders of one layer stay apart, so no subsystem reaches into a sibling.
+crypt, stats), then the two programs: app (the full screen) and cli (the
+command line). A file may include its own folder and any folder of a lower
+layer; folders of one layer stay apart, so no subsystem reaches into a sibling
+and neither program into the other. Files directly in src/ (the entry point)
+stand above every layer.
 The screen-free engines, which the full screen and the command line share, may
 include only platform, state and other engines. Every offending line is listed.
 """
@@ -24,6 +27,7 @@ LAYERS = {
     "crypt": 4,
     "stats": 4,
     "app": 5,
+    "cli": 5,
 }
 # Files with no screen of their own, as paths below src/ (patterns).
 ENGINES = [
@@ -67,6 +71,8 @@ def check(src: pathlib.Path) -> list:
         if path.suffix not in (".h", ".cpp"):
             continue
         relative = path.relative_to(src).as_posix()
+        if "/" not in relative:
+            continue
         folder = relative.split("/")[0]
         if folder not in LAYERS:
             offences.append(f"{path}: folder '{folder}' has no place in the layer order")

@@ -1,6 +1,6 @@
 #include "app/critical_error.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 pc::CriticalErrorHandler previous_handler = nullptr;

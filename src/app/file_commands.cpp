@@ -5,7 +5,7 @@
 #include "files/dir_browser.h"
 #include "files/dir_table.h"
 #include "files/prompts.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "state/file_texts.h"
 #include "state/options_texts.h"
 #include "stats/file_stats.h"

@@ -3,7 +3,7 @@
 #include "app/title_logo.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

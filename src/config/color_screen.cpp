@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/install_screens.h"
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"

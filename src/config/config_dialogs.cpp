@@ -5,7 +5,7 @@
 
 #include "config/config_store.h"
 #include "help/help_index.h"
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"

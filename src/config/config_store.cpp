@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
 #include "state/text_sizes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
 #include "screen/sound.h"

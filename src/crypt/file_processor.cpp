@@ -5,9 +5,9 @@
 
 #include "crypt/cipher.h"
 #include "crypt/file_transform.h"
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
-#include "platform/pc.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "crypt/cipher.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // Reads and writes go in chunks of this many whole blocks, so the system is
 // asked far less often than once per block; the blocks inside a chunk are

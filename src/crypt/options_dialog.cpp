@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"

@@ -7,7 +7,7 @@
 
 #include "files/dir_table.h"
 #include "files/wipe.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"

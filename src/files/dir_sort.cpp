@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "files/dir_table.h"
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 #include "state/help_location.h"
 #include "ui/ask_box.h"
 

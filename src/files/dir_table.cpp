@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
 #include "state/file_texts.h"
 
 DirTable dir_table{};

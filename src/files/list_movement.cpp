@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "files/dir_browser.h"
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace {
 

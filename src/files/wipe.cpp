@@ -3,7 +3,7 @@
 #include <string>
 
 #include "files/wipe_engine.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 struct WipePattern {
   uint8_t byte;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
-#include "platform/program_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
+#include "platform/host/program_files.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
 

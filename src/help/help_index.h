@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "state/text_sizes.h"
 
 struct IndexEntry {

@@ -6,8 +6,8 @@
 
 #include "state/config_record.h"
 #include "help/help_index.h"
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
 #include "screen/video.h"
 #include "screen/window_output.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/free_memory.h"
+#include "platform/pc/free_memory.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
 #include "help/help_page.h"

@@ -1,6 +1,6 @@
 #include "screen/cursor.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 CursorState cursor_state{};
 

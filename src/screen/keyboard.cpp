@@ -1,6 +1,6 @@
 #include "screen/keyboard.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 uint16_t help_open = 0;
 

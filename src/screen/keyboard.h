@@ -3,7 +3,7 @@
 // through read_key, which turns F1 into context help in this one place.
 #include <cstdint>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 // 1 while read_key is running the context help: an F1 inside help is then
 // handed back to the help viewer instead of opening help again.

@@ -1,6 +1,6 @@
 #include "screen/video.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 // The display has no beam to wait for: the retrace synchronisation that kept
 // CGA adapters free of snow has nothing to do here, so every cell move is one

@@ -4,7 +4,7 @@
 #include <new>
 #include <span>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/video.h"
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/video.h"
 
 namespace {

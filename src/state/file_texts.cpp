@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
 
 PathText work_dir = "";
 PathText chosen_file = "FileName.ENC";

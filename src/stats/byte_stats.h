@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 inline constexpr int kByteValues = 256;
 inline constexpr int kHistogramBlocks = 16;

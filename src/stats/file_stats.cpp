@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"

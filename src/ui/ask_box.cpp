@@ -5,7 +5,7 @@
 #include <string>
 
 #include "state/config_record.h"
-#include "platform/video_frame.h"
+#include "platform/pc/video_frame.h"
 #include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

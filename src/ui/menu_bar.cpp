@@ -4,7 +4,7 @@
 
 #include "state/config_record.h"
 #include "state/help_location.h"
-#include "platform/video_frame.h"
+#include "platform/pc/video_frame.h"
 #include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

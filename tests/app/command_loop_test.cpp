@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "platform/fixed_text.h"
-#include "platform/key_codes.h"
+#include "platform/pc/fixed_text.h"
+#include "platform/pc/key_codes.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
 #include "state/help_location.h"

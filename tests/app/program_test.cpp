@@ -11,7 +11,7 @@
 #include "state/config_record.h"
 #include "state/options_texts.h"
 #include "state/file_texts.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "screen/video.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"

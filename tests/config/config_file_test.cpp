@@ -13,8 +13,8 @@
 
 #include "state/config_record.h"
 #include "help/help_index.h"
-#include "platform/fixed_text.h"
-#include "platform/pc.h"
+#include "platform/pc/fixed_text.h"
+#include "platform/pc/pc.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 

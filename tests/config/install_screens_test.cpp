@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/config_screen_fixture.h"
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 #include "state/config_record.h"
 #include "support/headless.h"
 

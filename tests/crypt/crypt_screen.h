@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "scratch_dir.h"
 #include "state/help_location.h"
 #include "support/headless.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "crypt_screen.h"
-#include "platform/dos_files.h"
-#include "platform/fixed_text.h"
-#include "platform/pc.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/fixed_text.h"
+#include "platform/pc/pc.h"
 #include "screen/scoped_window.h"
 #include "screen/window.h"
 #include "state/options_texts.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "crypt_screen.h"
-#include "platform/fixed_text.h"
-#include "platform/pc.h"
+#include "platform/pc/fixed_text.h"
+#include "platform/pc/pc.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
 

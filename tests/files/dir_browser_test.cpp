@@ -9,7 +9,7 @@
 
 #include "files/dir_table.h"
 #include "files/files_fixture.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "state/file_texts.h"
 #include "support/headless.h"
 

@@ -7,7 +7,7 @@
 
 #include "files/dir_table.h"
 #include "files/files_fixture.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "support/headless.h"
 
 namespace {

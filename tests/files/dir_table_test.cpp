@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/files_fixture.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "state/file_texts.h"
 
 namespace {

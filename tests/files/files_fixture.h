@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "files/dir_table.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "state/file_texts.h"
 #include "support/dos_dir.h"
 #include "support/headless.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "state/file_texts.h"
 #include "support/headless.h"
 #include "support/screen_snapshot.h"

@@ -14,7 +14,7 @@
 
 #include "files/files_fixture.h"
 #include "files/wipe_engine.h"
-#include "platform/video_frame.h"
+#include "platform/pc/video_frame.h"
 
 namespace {
 

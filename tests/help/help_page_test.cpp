@@ -13,7 +13,7 @@
 
 #include "help/help_fixture.h"
 #include "help/help_index.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"

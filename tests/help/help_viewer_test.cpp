@@ -11,7 +11,7 @@
 
 #include "help/help_fixture.h"
 #include "state/help_location.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/window.h"

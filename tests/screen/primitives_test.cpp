@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "state/config_record.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"

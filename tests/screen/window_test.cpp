@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/video.h"
 #include "screen/window.h"

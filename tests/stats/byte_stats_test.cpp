@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "support/temp_dir.h"
 
 namespace {

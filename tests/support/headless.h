@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 
 namespace testsupport {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/pc/headless_backend.h"
 #include "support/screen_snapshot.h"
 
 namespace testsupport {

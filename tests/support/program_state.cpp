@@ -6,7 +6,7 @@
 #include "state/options_texts.h"
 #include "state/file_texts.h"
 #include "state/help_location.h"
-#include "platform/fixed_text.h"
+#include "platform/pc/fixed_text.h"
 #include "screen/screen_state.h"
 #include "support/headless.h"
 

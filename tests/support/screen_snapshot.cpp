@@ -1,6 +1,6 @@
 #include "support/screen_snapshot.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/headless.h"
 
 namespace testsupport {

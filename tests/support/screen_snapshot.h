@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video_frame.h"
+#include "platform/pc/video_frame.h"
 
 namespace testsupport {
 

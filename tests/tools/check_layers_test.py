@@ -29,7 +29,10 @@ class LayerCheckTest(unittest.TestCase):
             ("crypt/file_processor.cpp", "screen/window.h", False),
             ("crypt/options_dialog.cpp", "state/method_names.h", False),
             ("crypt/file_transform.cpp", "crypt/cipher.h", False),
-            ("crypt/file_transform.cpp", "platform/dos_files.h", False),
+            ("crypt/file_transform.cpp", "platform/dos/dos_files.h", False),
+            ("main.cpp", "cli/command_line.h", False),                # the entry point tops both programs
+            ("cli/batch_commands.cpp", "crypt/file_transform.h", False),
+            ("cli/batch_commands.cpp", "app/program.h", True),         # one program reaching into the other
             ("platform/dos/dos_files.cpp", "platform/dos/dos_names.h", False),
             ("screen/window.cpp", "ui/menu_bar.h", True),           # up the layers
             ("config/install_screens.cpp", "crypt/cipher.h", True),  # a sibling subsystem

@@ -12,7 +12,7 @@
 #include "state/config_record.h"
 #include "state/file_texts.h"
 #include "state/help_location.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "support/headless.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

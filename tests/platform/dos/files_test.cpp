@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/dos_dir.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "support/dos_dir.h"
-#include "platform/dos_files.h"
-#include "platform/dos_find.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_find.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/dos_dir.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

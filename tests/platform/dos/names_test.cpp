@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_find.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_names.h"
 
 namespace {
 

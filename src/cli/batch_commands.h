@@ -1,0 +1,21 @@
+#pragma once
+// The command-line face: encrypt, decrypt, statistics and wipe of files named
+// on the command line, run with the engines the full-screen commands use, so
+// both faces always give the same bytes and figures.
+#include <ostream>
+
+#include "cli/command_line.h"
+
+// Exit statuses of the command-line face.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // a file could not be processed
+inline constexpr int kExitUsage = 2;
+
+// Runs a parsed command line (not full_screen): results on `out`, messages
+// ("clkbx: ...") on `err`. Returns the exit status.
+int run_batch(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+// The commands, each behind run_batch.
+int run_transform(const CommandLine& line, std::ostream& err);
+int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err);
+int run_wipe(const CommandLine& line, std::ostream& err);

@@ -1,0 +1,71 @@
+// Program entry: the command-line face when an argument begins with "--",
+// otherwise the full-screen program on a real terminal.
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "cli/batch_commands.h"
+#include "cli/command_line.h"
+#include "app/program.h"
+#include "platform/pc/pc.h"
+#include "platform/terminal/terminal_backend.h"
+
+namespace {
+
+int run_full_screen(int argc, const char* const* argv) {
+  // Every refusal of the program's own goes to standard error, so that it is
+  // seen even with standard output sent to a file. The terminal is given
+  // back (by the backend's destructor) before a message is written.
+  try {
+    if (auto reason = pc::TerminalBackend::unusable_reason()) {
+      std::cerr << *reason << '\n';
+      return 1;
+    }
+    pc::TerminalBackend terminal;
+    pc::attach(terminal);
+    return run_program(argc, argv, std::cout, std::cerr);
+  } catch (const pc::TerminalClosed&) {
+    return 1;
+  } catch (const pc::TerminalSetupFailed& failure) {
+    std::cerr << failure.what() << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "clkbx: not enough memory to run.\n";
+    return 1;
+  }
+}
+
+// The command-line face, before any terminal set-up.
+int run_command_line(int argc, const char* const* argv) {
+  try {
+    const ParsedCommandLine parsed = parse_command_line(argc, argv);
+    if (!parsed.error.empty()) {
+      std::cerr << "clkbx: " << parsed.error << '\n' << kUsageHint;
+      return kExitUsage;
+    }
+    if (parsed.line.command == BatchCommand::full_screen) {
+      // `clkbx --config FILE` is `clkbx FILE`.
+      const char* const arguments[] = {argv[0], parsed.line.config};
+      return run_full_screen(parsed.line.config != nullptr ? 2 : 1, arguments);
+    }
+    const int status = run_batch(parsed.line, std::cout, std::cerr);
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "clkbx: error writing standard output\n";
+      return kExitFailed;
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "clkbx: not enough memory to run.\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  if (wants_command_line(argc, argv)) return run_command_line(argc, argv);
+  return run_full_screen(argc, argv);
+}
