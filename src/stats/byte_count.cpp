@@ -50,7 +50,7 @@ void count_bytes(ByteCounts& counts, std::span<const uint8_t> bytes) {
   }
 }
 
-bool count_file(const dos::File& file, ByteCounts& counts) {
+bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress) {
   // One buffer for the whole file: memory stays the same whatever its size.
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadChunk);
   for (;;) {
@@ -58,5 +58,6 @@ bool count_file(const dos::File& file, ByteCounts& counts) {
     if (got < 0) return false;
     if (got == 0) return true;
     count_bytes(counts, std::span<const uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
+    if (progress) progress(counts.total);
   }
 }

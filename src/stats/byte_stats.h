@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/dos/dos_files.h"
@@ -46,10 +47,14 @@ struct HistogramBlocks {
 // Adds every byte to the counts.
 void count_bytes(ByteCounts& counts, std::span<const uint8_t> bytes);
 
+// Told the number of bytes counted so far, on the caller's thread, after each
+// large chunk: lets a screen show how far a long count has got.
+using CountProgress = std::function<void(uint64_t counted)>;
+
 // Reads the open file from its current position to the end, in large chunks,
 // adding every byte to the counts. False when a read reported an error; the
 // bytes read before it are counted.
-bool count_file(const dos::File& file, ByteCounts& counts);
+bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress = {});
 
 ByteFigures byte_figures(const ByteCounts& counts);
 
