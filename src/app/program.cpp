@@ -18,6 +18,7 @@
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/scoped_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "ui/menu_bar.h"
@@ -79,10 +80,10 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
   ScreenCursor own_cursor{};
   video_init(own_cursor);
 
-  TextWindow backdrop;
-  win_create(backdrop, WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.main_bg, live_config.main_text),
-             FRAME_NONE, make_attribute(live_config.main_bg, live_config.border_text));
-  win_open(backdrop);
+  ScopedWindow backdrop;
+  backdrop.create(WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.main_bg, live_config.main_text), FRAME_NONE,
+                  make_attribute(live_config.main_bg, live_config.border_text));
+  win_open(backdrop.get());
   set_context_help_handler(help_context);
   set_critical_handler(1);
   title_screen();
@@ -90,8 +91,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
   command_loop();
 
   set_critical_handler(0);
-  win_close(backdrop);
-  win_destroy(backdrop);
+  backdrop.release();
   set_cursor_pos(start_row, start_column, 0);
   show_cursor(1);
   pc::present();
