@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -40,6 +41,16 @@ struct Pipeline {
     }
     changed.notify_all();
   }
+  // The next slot of the queue, waiting for one; nullopt once `over` is set
+  // (with `finish_queue`, once the queue is empty as well).
+  std::optional<int> take(std::deque<int>& queue, const bool& over, bool finish_queue) {
+    std::unique_lock hold(lock);
+    changed.wait(hold, [&] { return over || !queue.empty(); });
+    if (queue.empty() || (over && !finish_queue)) return std::nullopt;
+    const int slot = queue.front();
+    queue.pop_front();
+    return slot;
+  }
   void set(bool& flag) {
     {
       const std::lock_guard hold(lock);
@@ -60,40 +71,24 @@ void block_signals_in_this_thread() {
 
 void read_chunks(Pipeline& p, const ChunkFill& fill) {
   block_signals_in_this_thread();
-  for (;;) {
-    int slot = 0;
-    {
-      std::unique_lock hold(p.lock);
-      p.changed.wait(hold, [&] { return p.stop_reading || !p.free_slots.empty(); });
-      if (p.stop_reading) return;
-      slot = p.free_slots.front();
-      p.free_slots.pop_front();
-    }
-    Slot& s = p.slots[static_cast<std::size_t>(slot)];
+  while (const auto slot = p.take(p.free_slots, p.stop_reading, false)) {
+    Slot& s = p.slots[static_cast<std::size_t>(*slot)];
     const int64_t count = fill(s.bytes.get(), p.capacity);
     s.count = count;
-    p.push(p.filled, slot);
+    p.push(p.filled, *slot);
     if (count < 0 || static_cast<std::size_t>(count) < p.capacity) return;
   }
 }
 
 void write_chunks(Pipeline& p, const ChunkDrain& drain) {
   block_signals_in_this_thread();
-  for (;;) {
-    int slot = 0;
-    {
-      std::unique_lock hold(p.lock);
-      p.changed.wait(hold, [&] { return p.transforming_over || !p.transformed.empty(); });
-      if (p.transformed.empty()) return;
-      slot = p.transformed.front();
-      p.transformed.pop_front();
-    }
-    const Slot& s = p.slots[static_cast<std::size_t>(slot)];
+  while (const auto slot = p.take(p.transformed, p.transforming_over, true)) {
+    const Slot& s = p.slots[static_cast<std::size_t>(*slot)];
     if (!drain(s.bytes.get(), static_cast<std::size_t>(s.count))) {
       p.set(p.write_failed);
       return;
     }
-    p.push(p.free_slots, slot);
+    p.push(p.free_slots, *slot);
   }
 }
 
@@ -113,20 +108,14 @@ struct Workers {
 
 PipelineEnd transform_filled_chunks(Pipeline& p, const ChunkTransform& transform) {
   for (;;) {
-    int slot = 0;
-    {
-      std::unique_lock hold(p.lock);
-      p.changed.wait(hold, [&] { return p.write_failed || !p.filled.empty(); });
-      if (p.write_failed) return PipelineEnd::write_failed;
-      slot = p.filled.front();
-      p.filled.pop_front();
-    }
-    Slot& s = p.slots[static_cast<std::size_t>(slot)];
+    const auto slot = p.take(p.filled, p.write_failed, false);
+    if (!slot) return PipelineEnd::write_failed;
+    Slot& s = p.slots[static_cast<std::size_t>(*slot)];
     if (s.count < 0) return PipelineEnd::read_failed;
     const auto count = static_cast<std::size_t>(s.count);
     transform(s.bytes.get(), count);
     // Once handed on, the slot belongs to the writer and then the reader.
-    p.push(p.transformed, slot);
+    p.push(p.transformed, *slot);
     if (count < p.capacity) return PipelineEnd::done;
   }
 }
