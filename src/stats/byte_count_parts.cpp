@@ -12,7 +12,8 @@ namespace byte_count {
 namespace {
 
 constexpr uint64_t kToTheEnd = std::numeric_limits<uint64_t>::max();
-// The front part ends on a page boundary, so both parts copy whole pages.
+// The front part ends on a page boundary of the file, so that both parts
+// copy whole pages.
 constexpr uint64_t kPartAlign = 4096;
 // Set in the back part's published count once it has finished.
 constexpr uint64_t kBackDone = uint64_t{1} << 63;
@@ -88,10 +89,9 @@ Outcome count_one_part(const ReadAt& read_at, uint64_t start, ByteCounts& counts
 Outcome count_two_parts(const ReadAt& read_at, uint64_t start, uint64_t expected, ByteCounts& counts,
                         const CountProgress& progress, uint32_t chunk) {
   const auto buffers = std::make_unique_for_overwrite<uint8_t[]>(std::size_t{2} * chunk);
-  const uint64_t front_size = expected / 2 / kPartAlign * kPartAlign;
   Part front;
   front.begin = start;
-  front.end = start + front_size;
+  front.end = std::max(start, (start + expected / 2) / kPartAlign * kPartAlign);
   Part back;
   back.begin = front.end;
   // The back part's bytes counted so far, with kBackDone once it has ended.
