@@ -42,12 +42,12 @@ class CommandLine(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_cli(self, *args, stdin=b"", shell_prefix=None):
-        command = [os.path.abspath(E2ETestCase.program)] + list(args)
+    def run_cli(self, *args, stdin=b"", shell_prefix=None, wrapper=(), env=None):
+        command = list(wrapper) + [os.path.abspath(E2ETestCase.program)] + list(args)
         if shell_prefix:
             command = ["/bin/bash", "-c", shell_prefix + ' && exec "$@"', "bash"] + command
         result = subprocess.run(command, cwd=self.dir, input=stdin, capture_output=True, timeout=60,
-                                start_new_session=True)
+                                start_new_session=True, env=None if env is None else dict(os.environ, **env))
         return result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
 
     def assert_refused(self, args, status, message, stdin=b""):
@@ -206,6 +206,26 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((figures["counts"][10], figures["counts"][65], figures["counts"][66], sum(figures["counts"])),
                          (3, 6, 3, 12))
         self.assertEqual(figures["block_sums"][4], 9)
+
+    def test_stats_on_one_processor_or_two_and_a_read_error_in_either_half(self):
+        size = 5 << 20  # read in two halves on two processors
+        self.write("data", sample(size))
+        one = ["taskset", "-c", str(min(os.sched_getaffinity(0)))]
+        whole = self.run_cli("--stats", "--json", "data")
+        self.assertEqual(whole[0], 0)
+        self.assertEqual(self.run_cli("--stats", "--json", "data", wrapper=one), whole)
+        self.assertEqual(json.loads(whole[1])["characters"], size)
+
+        shim = os.path.join(SHIMS, "fail_read.so")
+        if not os.path.exists(shim):
+            self.skipTest("the preload library %s is not built" % shim)
+        for fail_from in (100, (1 << 20) + 7, (3 << 20) + 7, size - 1):
+            for wrapper in ((), one):
+                with self.subTest(fail_from=fail_from, one_processor=bool(wrapper)):
+                    env = {"LD_PRELOAD": shim, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+                           ":verify_asan_link_order=0", "CLKBX_FAIL_SIZE": str(size), "CLKBX_FAIL_FROM": str(fail_from)}
+                    self.assertEqual(self.run_cli("--stats", "data", wrapper=wrapper, env=env),
+                                     (1, "", "clkbx: error reading 'data'\n"))
 
     # ---- wipe ----
     def test_wipe_through_a_second_hard_link_shows_the_last_pattern(self):
