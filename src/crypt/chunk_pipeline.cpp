@@ -1,7 +1,6 @@
 #include "crypt/chunk_pipeline.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <array>
 #include <condition_variable>
@@ -13,6 +12,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#include "platform/host/host_cpus.h"
 
 namespace {
 
@@ -151,9 +152,4 @@ PipelineEnd run_chunk_pipeline(const ChunkFill& fill, const ChunkTransform& tran
   return end;
 }
 
-bool pipeline_worthwhile() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return false;
-  return CPU_COUNT(&cpus) > 1;
-}
+bool pipeline_worthwhile() { return host::usable_cpus() > 1; }
