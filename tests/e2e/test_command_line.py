@@ -79,6 +79,32 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(self.run_cli(*args), (2, "", message + USAGE_HINT))
         self.assertEqual(os.listdir(self.dir), ["key.txt"])
 
+    def test_invocations_short_long_bundled_and_extra_operands(self):
+        plain = sample(3000)
+        self.write("plain.bin", plain)
+        expected = xor_blocks(plain, b"secret")
+        usage = self.run_cli("--help")[1]
+        for args, status, out, err in [
+            (["-h"], 0, usage, ""),
+            (["-V"], 0, "clkbx 1.1\n", ""),
+            (["-e", "-m", "1", "-k", "key.txt", "plain.bin", "a"], 0, "", ""),
+            (["--encrypt", "--method=1", "--key-file=key.txt", "plain.bin", "b"], 0, "", ""),
+            (["-efqm1", "-kkey.txt", "plain.bin", "c"], 0, "", ""),
+            (["plain.bin", "-qm", "1", "d", "-ek", "key.txt"], 0, "", ""),
+            (["-e", "-m1", "-k", "key.txt", "plain.bin", "e", "extra"], 2, "",
+             "clkbx: --encrypt takes SOURCE and DEST, not 3 file names\n" + USAGE_HINT),
+            (["-x"], 2, "", "clkbx: unknown option '-x'\n" + USAGE_HINT),
+            (["-odd.cnf"], 2, "", "clkbx: unknown option '-o' (for a configuration file of that name, write "
+                                  "'./-odd.cnf')\n" + USAGE_HINT),
+            (["A.CNF", "-q"], 2, "",
+             "clkbx: option --quiet goes only with --encrypt, --decrypt, --stats and --wipe\n" + USAGE_HINT),
+        ]:
+            with self.subTest(args):
+                self.assertEqual(self.run_cli(*args), (status, out, err))
+        for name in "abcd":
+            self.assertEqual(self.read(name), expected, name)
+        self.assertFalse(os.path.exists(self.path("e")))
+
     # ---- encrypt and decrypt ----
     def test_round_trip_of_every_method_and_method_1_is_the_key_xor(self):
         plain = sample(40000)  # two full blocks and part of a third
@@ -300,6 +326,14 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertIn("echo", modes)
         self.assertNotIn("-echo", modes)
         self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_full_screen_takes_a_configuration_file_that_begins_with_a_dash_as_dot_slash(self):
+        self.write_file("-odd.cnf", config_image(method=1))
+        self.start_to_menu("./-odd.cnf")
+        self.tmux.keys("i", "d")  # the default method of that file, not the built-in 5
+        self.tmux.wait_for("New method (1-5)? 1")
+        self.tmux.keys("Escape")
+        self.quit()
 
     def test_wipe_asks_first(self):
         self.write_file("a", b"x" * 100)
