@@ -6,6 +6,7 @@ Encrypt run in tmux."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -358,19 +359,46 @@ class CommandLineOnATerminal(E2ETestCase):
             f.truncate(48 << 20)  # 48 reads of 1 MiB, 40 ms each
         self.write_file("key.txt", b"k\n")
         self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
-        screen = self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
-        self.assertIn("clkbx: encrypting ", screen)
-        self.assertIn(" of 48.0 MiB, ", screen)
+        screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: encrypting \d+%, \d+\.\d of 48\.0 MiB, \d+\.\d MiB/s, \d+:\d\d left")
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         self.assertNotIn("MiB", self.tmux.screen(), "the line is wiped at the end")
         self.assertEqual(os.path.getsize(self.path("big.enc")), 48 << 20)
 
         self.clear()
         self.tmux.record_output(self.path("pane.log"))
-        self.tmux.start("--decrypt", "--quiet", "--force", "--key-file", "key.txt", "big.enc", "big", env=preload)
+        self.tmux.start("-dqf", "--key-file", "key.txt", "big.enc", "big", env=preload)
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         with open(self.path("pane.log"), "rb") as f:
             self.assertNotIn(b"MiB", f.read())
+
+    def test_progress_line_of_stats_shows_the_percentage_and_is_wiped(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.tmux.start("-s", "--json", "big", env=self.shim("slow_read"))
+        screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: counting \d+%, \d+\.\d of 48\.0 MiB")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        screen = self.tmux.screen()
+        self.assertNotIn("counting", screen)
+        self.assertIn('{"file": "big", "characters": 50331648,', screen)
+
+    def test_progress_line_of_wipe_shows_pass_pattern_and_percentage(self):
+        self.write_file("a", b"x" * (12 << 20))  # 9 patterns of 12 writes of 1 MiB, 40 ms each
+        self.tmux.record_output(self.path("pane.log"))
+        self.tmux.start("-wy", "a", env=self.shim("slow_write"))
+        screen = self.tmux.wait_for(lambda s: "pass 2 of 3" in s, what="the second pass")
+        self.assertRegex(screen, r"clkbx: wiping pass 2 of 3, pattern (10101010|01010101|Formatted disk pattern), "
+                                 r"\d+%, \d+:\d\d left")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        self.assertNotIn("wiping", self.tmux.screen(), "the line is wiped at the end")
+        self.assertFalse(os.path.exists(self.path("a")))
+        with open(self.path("pane.log"), "rb") as f:
+            drawn = re.findall(rb"(pass \d of 3, pattern [^,]*), (\d+)%", f.read())
+        percents = [int(percent) for _, percent in drawn]
+        self.assertEqual(percents, sorted(percents), "the percentage only grows")
+        # Redrawn while a pattern is written, not only when the next begins.
+        self.assertLess(len(set(stage for stage, _ in drawn)), len(set(drawn)))
 
     def test_ctrl_c_while_encrypting_leaves_no_partial_output(self):
         preload = self.shim("slow_read")
