@@ -183,6 +183,9 @@ TEST(CommandLine, HelpListsExactlyTheOptionsOfTheTable) {
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option_word); it != std::sregex_iterator(); ++it)
     in_help.insert((*it)[2]);
   EXPECT_EQ(in_help, in_table);
+  // Every line fits an 80-column terminal without wrapping.
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
 }
 
 }  // namespace
