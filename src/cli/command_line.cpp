@@ -143,8 +143,10 @@ void set_flag(CommandLine& line, std::string_view name) {
 // reading (a bundle of short options, or one long option).
 std::string refusal(int code, const char* word) {
   const int index = option_index(optopt);
-  if (code == ':') return "option " + long_name(kOptions[static_cast<std::size_t>(index)]) + " needs a value";
-  if (optopt != 0 && index >= 0) return "option " + long_name(kOptions[static_cast<std::size_t>(index)]) + " takes no value";
+  if (index >= 0) {
+    const std::string name = long_name(kOptions[static_cast<std::size_t>(index)]);
+    return "option " + name + (code == ':' ? " needs a value" : " takes no value");
+  }
   if (optopt != 0) return "unknown option " + quoted(std::string("-") + static_cast<char>(optopt));
   // A long option: unknown, or a prefix of more than one.
   std::string_view text(word);
