@@ -44,8 +44,9 @@ std::string progress_text(std::string_view what, std::string_view stage, uint64_
   return text + time_left(done, total, seconds);
 }
 
-ProgressLine::ProgressLine(std::ostream& err, bool shown, const char* what, uint64_t total, Clock::time_point start)
-    : err_(err), shown_(shown), what_(what), total_(total), start_(start) {}
+ProgressLine::ProgressLine(std::ostream& err, bool shown, const char* what, uint64_t total, Clock::time_point start,
+                           std::size_t columns)
+    : err_(err), shown_(shown), what_(what), total_(total), start_(start), columns_(columns) {}
 
 void ProgressLine::set_stage(std::string_view stage) {
   const std::size_t length = std::min(stage.size(), stage_.size() - 1);
@@ -60,7 +61,9 @@ void ProgressLine::update(uint64_t done, Clock::time_point now) {
   if (drawn_width_ > 0 && now - last_draw_ < kRedraw) return;
   last_draw_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  const std::string text = progress_text(what_, stage_.data(), done, total_, seconds);
+  std::string text = progress_text(what_, stage_.data(), done, total_, seconds);
+  // The last column is left free: some terminals wrap on writing it.
+  if (columns_ > 0 && text.size() > columns_ - 1) text.resize(columns_ - 1);
   // Blanks cover what a longer earlier line left.
   const std::size_t padding = drawn_width_ > text.size() ? drawn_width_ - text.size() : 0;
   err_ << '\r' << text << std::string(padding, ' ') << std::flush;

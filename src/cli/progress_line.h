@@ -7,6 +7,8 @@
 // 45%, 0:12 left"); with the size unknown, bytes done and the rate. It
 // appears only once the job has run for a second (a short job shows
 // nothing), is redrawn at most four times a second, and is wiped when done.
+// It is cut to the terminal's width: a line that wrapped could not be drawn
+// over in place.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +17,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+
+#include "platform/terminal/host_terminal.h"
 
 // The line's text for `done` bytes of `total` after `seconds`, "clkbx: "
 // first; `stage` may be empty.
@@ -29,7 +33,9 @@ class ProgressLine {
   static constexpr uint64_t kUnknownTotal = std::numeric_limits<uint64_t>::max();
 
   // `shown` false makes every call do nothing (not a terminal, or --quiet).
-  ProgressLine(std::ostream& err, bool shown, const char* what, uint64_t total, Clock::time_point start = Clock::now());
+  // `columns` is the terminal's width, 0 for no limit.
+  ProgressLine(std::ostream& err, bool shown, const char* what, uint64_t total, Clock::time_point start = Clock::now(),
+               std::size_t columns = host::terminal_columns(2));
   ~ProgressLine() { finish(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -46,6 +52,7 @@ class ProgressLine {
   const char* what_;
   uint64_t total_;
   Clock::time_point start_;
+  std::size_t columns_;
   Clock::time_point last_draw_{};
   std::size_t drawn_width_ = 0;
   std::array<char, 48> stage_{};

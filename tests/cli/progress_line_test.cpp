@@ -14,12 +14,13 @@ using namespace std::chrono_literals;
 using Clock = ProgressLine::Clock;
 
 constexpr uint64_t kMiB = 1024 * 1024;
+constexpr std::size_t kColumns = 80;  // whatever terminal runs the tests
 
 TEST(ProgressLine, DrawnAfterASecondThrottledAndWiped) {
   std::ostringstream err;
   const Clock::time_point start{};
   {
-    ProgressLine line(err, true, "encrypting", 256 * kMiB, start);
+    ProgressLine line(err, true, "encrypting", 256 * kMiB, start, kColumns);
     line.update(10 * kMiB, start + 900ms);
     EXPECT_EQ(err.str(), "") << "a job of under a second shows nothing";
     line.update(128 * kMiB, start + 2s);
@@ -40,9 +41,9 @@ TEST(ProgressLine, NothingWhenNotShownOrNeverDrawn) {
   std::ostringstream err;
   const Clock::time_point start{};
   {
-    ProgressLine hidden(err, false, "wiping", kMiB, start);
+    ProgressLine hidden(err, false, "wiping", kMiB, start, kColumns);
     hidden.update(kMiB / 2, start + 5s);
-    ProgressLine quick(err, true, "wiping", kMiB, start);
+    ProgressLine quick(err, true, "wiping", kMiB, start, kColumns);
     quick.update(kMiB, start + 100ms);
   }
   EXPECT_EQ(err.str(), "");
@@ -51,13 +52,25 @@ TEST(ProgressLine, NothingWhenNotShownOrNeverDrawn) {
 TEST(ProgressLine, ANewStageIsDrawnAtOnceOverTheLongerLastOne) {
   std::ostringstream err;
   const Clock::time_point start{};
-  ProgressLine line(err, true, "wiping", 900, start);
+  ProgressLine line(err, true, "wiping", 900, start, kColumns);
   line.set_stage("pass 1 of 3, pattern Formatted disk pattern");
   line.update(250, start + 2s);
   err.str("");
   line.set_stage("pass 2 of 3, pattern 10101010");
   line.update(300, start + 2s + 10ms);
   EXPECT_EQ(err.str(), "\rclkbx: wiping pass 2 of 3, pattern 10101010, 33%, 0:04 left" + std::string(14, ' '));
+}
+
+TEST(ProgressLine, CutToANarrowTerminalSoThatItNeverWraps) {
+  std::ostringstream err;
+  const Clock::time_point start{};
+  {
+    ProgressLine line(err, true, "encrypting", 256 * kMiB, start, 40);
+    line.update(128 * kMiB, start + 2s);
+    EXPECT_EQ(err.str(), "\rclkbx: encrypting 50%, 128.0 of 256.0 M");
+    err.str("");
+  }
+  EXPECT_EQ(err.str(), "\r" + std::string(39, ' ') + "\r");
 }
 
 TEST(ProgressLine, Texts) {

@@ -372,6 +372,21 @@ class CommandLineOnATerminal(E2ETestCase):
         with open(self.path("pane.log"), "rb") as f:
             self.assertNotIn(b"MiB", f.read())
 
+    def test_progress_line_is_cut_to_a_narrow_terminal(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.write_file("key.txt", b"k\n")
+        self.tmux.resize(40, 25)
+        self.tmux.record_output(self.path("pane.log"))
+        self.tmux.start("-e", "-k", "key.txt", "big", "big.enc", env=self.shim("slow_read"))
+        self.tmux.wait_for(lambda s: "clkbx: encrypting" in s, what="the progress line")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        with open(self.path("pane.log"), "rb") as f:
+            drawn = re.findall(rb"\r(clkbx: encrypting[^\r]*)", f.read())
+        self.assertGreater(len(drawn), 1)
+        for line in drawn:
+            self.assertLessEqual(len(line), 39, line)
+
     def test_progress_line_of_stats_shows_the_percentage_and_is_wiped(self):
         with open(self.path("big"), "wb") as f:
             f.truncate(48 << 20)
