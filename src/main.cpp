@@ -1,4 +1,4 @@
-// Program entry: the command-line face when an argument begins with "--",
+// Program entry: the command-line face when an argument begins with "-",
 // otherwise the full-screen program on a real terminal.
 #include <clocale>
 #include <cstdio>

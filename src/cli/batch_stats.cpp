@@ -5,7 +5,9 @@
 #include <string>
 
 #include "cli/batch_commands.h"
+#include "cli/progress_line.h"
 #include "platform/host/host_files.h"
+#include "platform/terminal/host_terminal.h"
 
 namespace {
 
@@ -122,7 +124,12 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
       continue;
     }
     ByteCounts counts;
-    if (!count_file(opened.file, counts)) {
+    const int64_t length = opened.file.length64();
+    ProgressLine progress(err, !line.quiet && host::is_terminal(2), "counting",
+                          length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
+    const bool counted = count_file(opened.file, counts, [&progress](uint64_t done) { progress.update(done); });
+    progress.finish();
+    if (!counted) {
       // Figures of part of a file would pass for the whole file's.
       err << "clkbx: error reading '" << name << "'\n";
       status = kExitFailed;

@@ -1,4 +1,5 @@
 // --wipe: the Secure wipe of the listing, for files named on the command line.
+#include <cstdio>
 #include <string>
 
 #include "cli/batch_commands.h"
@@ -28,18 +29,23 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
     return false;
   }
 
-  const int64_t length = opened.file.length64();
-  const uint64_t total = length < 0 ? 0 : static_cast<uint64_t>(length) * kWipePasses * kWipePatterns.size();
-  ProgressLine progress(err, !line.quiet && host::is_terminal(2), "wiping", total);
-  uint64_t patterns_done = 0;
+  const int64_t measured = opened.file.length64();
+  const uint64_t length = measured < 0 ? 0 : static_cast<uint64_t>(measured);
+  ProgressLine progress(err, !line.quiet && host::is_terminal(2), "wiping",
+                        length * kWipePasses * kWipePatterns.size());
+  uint64_t patterns_begun = 0;
   int remove_error = 0;
   const WipeResult result = wipe_and_delete(
       opened.file, [&] { return host::remove_file(name, remove_error); },
       [&](const WipeStep& step) {
         if (step.kind != WipeStep::pattern_starts) return;
-        progress.update(patterns_done * step.length);
-        ++patterns_done;
-      });
+        char stage[64];
+        std::snprintf(stage, sizeof stage, "pass %d of %d, pattern %s", step.pass, kWipePasses, step.pattern->name);
+        progress.set_stage(stage);
+        progress.update(patterns_begun * length);
+        ++patterns_begun;
+      },
+      [&](uint64_t written) { progress.update((patterns_begun - 1) * length + written); });
   progress.finish();
   switch (result) {
     case WipeResult::wiped:

@@ -19,13 +19,14 @@ void report(const WipeProgress& progress, const WipeStep& step) {
 
 // Writes `length` copies of the byte from the start of the file and forces
 // them to the disk; false on any shortfall.
-bool overwrite(dos::File& file, uint64_t length, uint8_t byte, std::span<uint8_t> block) {
+bool overwrite(dos::File& file, uint64_t length, uint8_t byte, std::span<uint8_t> block, const WipeWritten& written) {
   if (file.seek64(0, 0) != 0) return false;
   std::memset(block.data(), byte, block.size());
   for (uint64_t left = length; left > 0;) {
     const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(left, block.size()));
     if (file.write(block.data(), chunk) != static_cast<int32_t>(chunk)) return false;
     left -= chunk;
+    if (written) written(length - left);
   }
   // Each pattern reaches the disk before the next one starts; otherwise the
   // cache would keep only the last one.
@@ -40,7 +41,8 @@ WipeResult wipe_and_delete(const char* dos_path, const WipeProgress& progress) {
   return wipe_and_delete(file, [dos_path] { return dos::delete_file(dos_path); }, progress);
 }
 
-WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file, const WipeProgress& progress) {
+WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file, const WipeProgress& progress,
+                           const WipeWritten& written) {
   if (!file) return WipeResult::not_opened;
   const int64_t measured = file.length64();
   bool failed = measured < 0;
@@ -60,7 +62,7 @@ WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_
     bool pass_failed = false;
     for (const WipePattern& pattern : kWipePatterns) {
       report(progress, {WipeStep::pattern_starts, pass, &pattern, length});
-      if (length > 0 && !overwrite(file, length, pattern.byte, block)) pass_failed = true;
+      if (length > 0 && !overwrite(file, length, pattern.byte, block, written)) pass_failed = true;
     }
     report(progress, {WipeStep::pass_ends, pass, nullptr, length});
     failed = failed || pass_failed;

@@ -30,6 +30,9 @@ struct WipeStep {
   uint64_t length;             // the file's length in bytes, read once
 };
 using WipeProgress = std::function<void(const WipeStep&)>;
+// Told after each block how many bytes of the current pattern are written,
+// so that a long pattern's progress can be shown as it goes.
+using WipeWritten = std::function<void(uint64_t written)>;
 
 enum class WipeResult : uint8_t {
   wiped,          // overwritten nine times and deleted
@@ -47,4 +50,4 @@ WipeResult wipe_and_delete(const char* dos_path, const WipeProgress& progress = 
 // names its own way): the file is overwritten and closed, then
 // `delete_file` removes its name and tells whether it could.
 WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file,
-                           const WipeProgress& progress = {});
+                           const WipeProgress& progress = {}, const WipeWritten& written = {});

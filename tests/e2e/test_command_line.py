@@ -6,6 +6,7 @@ Encrypt run in tmux."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -78,6 +79,32 @@ class CommandLine(unittest.TestCase):
             with self.subTest(args):
                 self.assertEqual(self.run_cli(*args), (2, "", message + USAGE_HINT))
         self.assertEqual(os.listdir(self.dir), ["key.txt"])
+
+    def test_invocations_short_long_bundled_and_extra_operands(self):
+        plain = sample(3000)
+        self.write("plain.bin", plain)
+        expected = xor_blocks(plain, b"secret")
+        usage = self.run_cli("--help")[1]
+        for args, status, out, err in [
+            (["-h"], 0, usage, ""),
+            (["-V"], 0, "clkbx 1.1\n", ""),
+            (["-e", "-m", "1", "-k", "key.txt", "plain.bin", "a"], 0, "", ""),
+            (["--encrypt", "--method=1", "--key-file=key.txt", "plain.bin", "b"], 0, "", ""),
+            (["-efqm1", "-kkey.txt", "plain.bin", "c"], 0, "", ""),
+            (["plain.bin", "-qm", "1", "d", "-ek", "key.txt"], 0, "", ""),
+            (["-e", "-m1", "-k", "key.txt", "plain.bin", "e", "extra"], 2, "",
+             "clkbx: --encrypt takes SOURCE and DEST, not 3 file names\n" + USAGE_HINT),
+            (["-x"], 2, "", "clkbx: unknown option '-x'\n" + USAGE_HINT),
+            (["-odd.cnf"], 2, "", "clkbx: unknown option '-o' (for a configuration file of that name, write "
+                                  "'./-odd.cnf')\n" + USAGE_HINT),
+            (["A.CNF", "-q"], 2, "",
+             "clkbx: option --quiet goes only with --encrypt, --decrypt, --stats and --wipe\n" + USAGE_HINT),
+        ]:
+            with self.subTest(args):
+                self.assertEqual(self.run_cli(*args), (status, out, err))
+        for name in "abcd":
+            self.assertEqual(self.read(name), expected, name)
+        self.assertFalse(os.path.exists(self.path("e")))
 
     # ---- encrypt and decrypt ----
     def test_round_trip_of_every_method_and_method_1_is_the_key_xor(self):
@@ -321,6 +348,14 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertNotIn("-echo", modes)
         self.assertFalse(os.path.exists(self.path("out")))
 
+    def test_full_screen_takes_a_configuration_file_that_begins_with_a_dash_as_dot_slash(self):
+        self.write_file("-odd.cnf", config_image(method=1))
+        self.start_to_menu("./-odd.cnf")
+        self.tmux.keys("i", "d")  # the default method of that file, not the built-in 5
+        self.tmux.wait_for("New method (1-5)? 1")
+        self.tmux.keys("Escape")
+        self.quit()
+
     def test_wipe_asks_first(self):
         self.write_file("a", b"x" * 100)
         self.tmux.start("--wipe", "a")
@@ -344,19 +379,61 @@ class CommandLineOnATerminal(E2ETestCase):
             f.truncate(48 << 20)  # 48 reads of 1 MiB, 40 ms each
         self.write_file("key.txt", b"k\n")
         self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
-        screen = self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
-        self.assertIn("clkbx: encrypting ", screen)
-        self.assertIn(" of 48.0 MiB, ", screen)
+        screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: encrypting \d+%, \d+\.\d of 48\.0 MiB, \d+\.\d MiB/s, \d+:\d\d left")
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         self.assertNotIn("MiB", self.tmux.screen(), "the line is wiped at the end")
         self.assertEqual(os.path.getsize(self.path("big.enc")), 48 << 20)
 
         self.clear()
         self.tmux.record_output(self.path("pane.log"))
-        self.tmux.start("--decrypt", "--quiet", "--force", "--key-file", "key.txt", "big.enc", "big", env=preload)
+        self.tmux.start("-dqf", "--key-file", "key.txt", "big.enc", "big", env=preload)
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         with open(self.path("pane.log"), "rb") as f:
             self.assertNotIn(b"MiB", f.read())
+
+    def test_progress_line_is_cut_to_a_narrow_terminal(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.write_file("key.txt", b"k\n")
+        self.tmux.resize(40, 25)
+        self.tmux.record_output(self.path("pane.log"))
+        self.tmux.start("-e", "-k", "key.txt", "big", "big.enc", env=self.shim("slow_read"))
+        self.tmux.wait_for(lambda s: "clkbx: encrypting" in s, what="the progress line")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        with open(self.path("pane.log"), "rb") as f:
+            drawn = re.findall(rb"\r(clkbx: encrypting[^\r]*)", f.read())
+        self.assertGreater(len(drawn), 1)
+        for line in drawn:
+            self.assertLessEqual(len(line), 39, line)
+
+    def test_progress_line_of_stats_shows_the_percentage_and_is_wiped(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.tmux.start("-s", "--json", "big", env=self.shim("slow_read"))
+        screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: counting \d+%, \d+\.\d of 48\.0 MiB")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        screen = self.tmux.screen()
+        self.assertNotIn("counting", screen)
+        self.assertIn('{"file": "big", "characters": 50331648,', screen)
+
+    def test_progress_line_of_wipe_shows_pass_pattern_and_percentage(self):
+        self.write_file("a", b"x" * (12 << 20))  # 9 patterns of 12 writes of 1 MiB, 40 ms each
+        self.tmux.record_output(self.path("pane.log"))
+        self.tmux.start("-wy", "a", env=self.shim("slow_write"))
+        screen = self.tmux.wait_for(lambda s: "pass 2 of 3" in s, what="the second pass")
+        self.assertRegex(screen, r"clkbx: wiping pass 2 of 3, pattern (10101010|01010101|Formatted disk pattern), "
+                                 r"\d+%, \d+:\d\d left")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        self.assertNotIn("wiping", self.tmux.screen(), "the line is wiped at the end")
+        self.assertFalse(os.path.exists(self.path("a")))
+        with open(self.path("pane.log"), "rb") as f:
+            drawn = re.findall(rb"(pass \d of 3, pattern [^,]*), (\d+)%", f.read())
+        percents = [int(percent) for _, percent in drawn]
+        self.assertEqual(percents, sorted(percents), "the percentage only grows")
+        # Redrawn while a pattern is written, not only when the next begins.
+        self.assertLess(len(set(stage for stage, _ in drawn)), len(set(drawn)))
 
     def test_ctrl_c_while_encrypting_leaves_no_partial_output(self):
         preload = self.shim("slow_read")

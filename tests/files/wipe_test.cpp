@@ -123,6 +123,20 @@ TEST_F(WipeTest, FilesOfSeveralBlocksAreOverwrittenToTheLastByte) {
   EXPECT_EQ(last_window()[1], " On pass 1 of 3  Length: 2049K  Pattern: 10101010");
 }
 
+TEST_F(WipeTest, EachBlockWrittenIsToldWithThePatternsBytesSoFar) {
+  const uint64_t size = (uint64_t{2} << 20) + 700;
+  dir.write("BIG.BIN", std::string(size, 'b'));
+  dos::File file = dos::File::open_update_nofollow(dir.dos("BIG.BIN").c_str());
+  std::vector<uint64_t> written;
+  const WipeResult result = wipe_and_delete(
+      file, [&] { return ::unlink(dir.host("BIG.BIN").c_str()) == 0; }, {},
+      [&](uint64_t bytes) { written.push_back(bytes); });
+  EXPECT_EQ(result, WipeResult::wiped);
+  std::vector<uint64_t> expected;
+  for (int pattern = 0; pattern < 9; ++pattern) expected.insert(expected.end(), {1u << 20, 2u << 20, size});
+  EXPECT_EQ(written, expected);
+}
+
 TEST_F(WipeTest, LengthIsTakenIn64Bits) {
   dir.write("HUGE.BIN", "");
   if (::truncate(dir.host("HUGE.BIN").c_str(), (int64_t{5} << 30) + 1) != 0) GTEST_SKIP() << "no sparse file";

@@ -10,6 +10,9 @@ namespace host {
 
 // Whether standard input (0), output (1) or error (2) is a terminal.
 bool is_terminal(int fd) noexcept;
+// The width in columns of the terminal on `fd`; 0 when it is not a terminal
+// or does not say.
+std::size_t terminal_columns(int fd) noexcept;
 // Whether the process has a controlling terminal it can open (/dev/tty).
 bool has_controlling_terminal() noexcept;
 
