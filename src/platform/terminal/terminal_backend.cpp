@@ -80,6 +80,12 @@ bool terminal_size(int& rows, int& columns) {
   return true;
 }
 
+// NO_COLOR set and not empty, the common way to ask programs for no color.
+bool color_refused() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color != nullptr && no_color[0] != '\0';
+}
+
 }  // namespace
 
 std::optional<std::string> TerminalBackend::unusable_reason() {
@@ -109,6 +115,9 @@ std::optional<std::string> TerminalBackend::unusable_reason() {
 }
 
 TerminalBackend::TerminalBackend() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), decoder_(utf8_) {
+  // A user who asked for no color gets the monochrome display: its default
+  // colors, and attributes drawn as bold, underline and reverse only.
+  if (color_refused()) return;
   // Ask terminfo for the color count without touching the screen yet.
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) {
