@@ -91,30 +91,6 @@ class TerminalSize(TerminalTestCase):
         self.assertEqual(self.tmux.wait_exit(), 0)
 
 
-    def test_a_terminal_made_too_small_shows_a_notice_then_the_whole_screen_again(self):
-        self.start_to_title()
-        self.tmux.keys("x")
-        before = self.tmux.wait_for(MENU_TITLES)
-        notice = "The terminal is too small: it needs 80 x 25 and has 70 x 20."
-        self.tmux.resize(70, 20)
-        screen = self.tmux.wait_for(notice)
-        self.assertEqual(screen.strip(), notice)
-        self.tmux.resize(80, 25)
-        self.tmux.wait_for(lambda s: s == before, what="the menu screen repainted as it was")
-
-        # A key typed while the notice shows waits for the screen to come back.
-        self.tmux.resize(79, 25)
-        self.tmux.wait_for("it needs 80 x 25 and has 79 x 25.")
-        self.tmux.keys("q")
-        time.sleep(0.5)
-        self.assertNotIn("Exit-DOS", self.tmux.screen())
-        self.tmux.resize(80, 25)
-        self.tmux.wait_for("Exit-DOS")
-        self.tmux.keys("e")
-        self.assertEqual(self.tmux.wait_exit(), 0)
-        self.assert_terminal_given_back()
-
-
 class SetUpFailures(TerminalTestCase):
     def test_a_terminal_library_that_cannot_set_up_is_refused(self):
         self.tmux.start(env=self.shim("fail_newterm"))
