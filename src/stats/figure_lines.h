@@ -7,8 +7,8 @@
 // (64-bit counts of huge files) take room from the spacing first: the blanks
 // between the fields shrink, down to one each; then the labels lose their
 // word "File"; then the blanks around each "=" go. Figures too wide even for
-// that (several petabytes in one byte value) are cut at the edge. A long file
-// name shows its end, after "...".
+// that (a petabyte and more of one byte value) are cut at the edge, ending in
+// "...". A long file name shows its end, after "...".
 #include "stats/byte_stats.h"
 
 // The interior is 78 columns; a character in the last one moves the cursor to
