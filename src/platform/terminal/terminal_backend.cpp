@@ -80,6 +80,12 @@ bool terminal_size(int& rows, int& columns) {
   return true;
 }
 
+// NO_COLOR set and not empty, the common way to ask programs for no color.
+bool color_refused() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color != nullptr && no_color[0] != '\0';
+}
+
 }  // namespace
 
 std::optional<std::string> TerminalBackend::unusable_reason() {
@@ -109,6 +115,9 @@ std::optional<std::string> TerminalBackend::unusable_reason() {
 }
 
 TerminalBackend::TerminalBackend() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), decoder_(utf8_) {
+  // A user who asked for no color gets the monochrome display: its default
+  // colors, and attributes drawn as bold, underline and reverse only.
+  if (color_refused()) return;
   // Ask terminfo for the color count without touching the screen yet.
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) {
@@ -156,6 +165,8 @@ void TerminalBackend::start() {
   clearok(curscr, TRUE);
   refresh();
   shown_valid_ = false;
+  // The terminal may have shrunk since the size was checked.
+  if (LINES < kScreenRows || COLS < kScreenColumns) handle_resize();
 }
 
 void TerminalBackend::stop() {
@@ -267,6 +278,12 @@ void TerminalBackend::apply_cursor(const VideoFrame& frame) {
 void TerminalBackend::present(const VideoFrame& frame) {
   start();
   service_signals();
+  if (too_small_) {
+    // Kept for the repaint once the terminal is large enough again.
+    shown_ = frame;
+    shown_valid_ = false;
+    return;
+  }
   bool mode_changed = frame.monochrome != shown_.monochrome;
   shown_.monochrome = frame.monochrome;
   int rows = LINES < kScreenRows ? LINES : kScreenRows;
@@ -297,9 +314,26 @@ void TerminalBackend::handle_resize() {
   resize_term(rows, columns);
   clear();
   clearok(curscr, TRUE);
+  too_small_ = rows < kScreenRows || columns < kScreenColumns;
+  if (too_small_) {
+    show_size_notice(rows, columns);
+    return;
+  }
   // Everything is drawn again from the last frame.
   shown_valid_ = false;
   present(VideoFrame(shown_));
+}
+
+// One line on a terminal too small for the screen: the size needed and the
+// size it has. The screen itself waits until the terminal is large enough.
+void TerminalBackend::show_size_notice(int rows, int columns) {
+  const std::string notice = "The terminal is too small: it needs " + std::to_string(kScreenColumns) + " x " +
+                             std::to_string(kScreenRows) + " and has " + std::to_string(columns) + " x " +
+                             std::to_string(rows) + ".";
+  attrset(A_NORMAL);
+  mvaddnstr(0, 0, notice.c_str(), columns);
+  curs_set(0);
+  refresh();
 }
 
 void TerminalBackend::pump_input(int timeout_ms) {
@@ -321,7 +355,8 @@ void TerminalBackend::pump_input(int timeout_ms) {
 
 uint16_t TerminalBackend::wait_key() {
   start();
-  while (keys_.empty()) {
+  // While the terminal is too small, keys are read and kept, not given out.
+  while (keys_.empty() || too_small_) {
     int timeout = -1;
     if (decoder_.pending()) {
       uint64_t waited_ms = (now_us() - last_input_us_) / 1000u;
@@ -336,8 +371,8 @@ uint16_t TerminalBackend::wait_key() {
 
 bool TerminalBackend::key_ready() {
   start();
-  if (keys_.empty()) pump_input(0);
-  return !keys_.empty();
+  if (keys_.empty() || too_small_) pump_input(0);
+  return !keys_.empty() && !too_small_;
 }
 
 uint64_t TerminalBackend::now_us() { return monotonic_us(); }

@@ -58,6 +58,7 @@ class TerminalBackend final : public Backend {
   // Reads what the terminal sent, waiting at most timeout_ms (-1: no limit).
   void pump_input(int timeout_ms);
   void handle_resize();
+  void show_size_notice(int rows, int columns);
   // Acts on the signals noted since the last look: a continue or a resize.
   void service_signals();
   void take_back();
@@ -68,6 +69,7 @@ class TerminalBackend final : public Backend {
   int colors_ = 0;
   bool utf8_ = true;
   bool started_ = false;
+  bool too_small_ = false;  // smaller than the screen: a notice shows instead
   KeyDecoder decoder_;
   std::deque<uint16_t> keys_;
   uint64_t last_input_us_ = 0;
