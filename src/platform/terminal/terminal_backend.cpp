@@ -134,13 +134,17 @@ void TerminalBackend::start() {
   if (started_) return;
   termios original{};
   const bool have_original = ::tcgetattr(STDIN_FILENO, &original) == 0;
-  if (!terminal_signals::install()) throw TerminalSetupFailed();
+  if (!terminal_signals::install()) {
+    setup_failed_ = true;
+    throw TerminalSetupFailed();
+  }
   // The size comes from the terminal itself, never from exported LINES and COLUMNS.
   use_env(FALSE);
   use_tioctl(TRUE);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     terminal_signals::uninstall();
+    setup_failed_ = true;
     throw TerminalSetupFailed();
   }
   started_ = true;
@@ -276,6 +280,9 @@ void TerminalBackend::apply_cursor(const VideoFrame& frame) {
 }
 
 void TerminalBackend::present(const VideoFrame& frame) {
+  // Windows closed while the set-up failure unwinds have nowhere to be shown;
+  // trying again would throw out of their destructors.
+  if (setup_failed_) return;
   start();
   service_signals();
   if (too_small_) {
@@ -384,6 +391,7 @@ void TerminalBackend::sleep_us(uint64_t us) {
 }
 
 void TerminalBackend::ring_bell(uint32_t /*frequency_hz*/) {
+  if (setup_failed_) return;
   start();
   beep();
 }

@@ -69,6 +69,7 @@ class TerminalBackend final : public Backend {
   int colors_ = 0;
   bool utf8_ = true;
   bool started_ = false;
+  bool setup_failed_ = false;  // start threw: nothing is shown any more
   bool too_small_ = false;  // smaller than the screen: a notice shows instead
   KeyDecoder decoder_;
   std::deque<uint16_t> keys_;
