@@ -1,5 +1,6 @@
 #include "files/wipe.h"
 
+#include <functional>
 #include <string>
 
 #include "files/wipe_engine.h"
@@ -56,7 +57,11 @@ int16_t confirm_wipe() {
   return ask_box('Y', 25, text, &help, 1) == 'Y' ? 1 : 0;
 }
 
-int16_t wipe_file(const char* path) {
+namespace {
+
+// The wipe window over whatever `run` does to the file; `path` is what the
+// window names it by.
+int16_t show_wipe(const char* path, const std::function<WipeResult(const WipeProgress&)>& run) {
   // No help while the wipe runs.
   const PopupGuard guard{HelpLocation{}};
   cursor_normal();
@@ -69,7 +74,7 @@ int16_t wipe_file(const char* path) {
   win_set_title(window.get(), TITLE_TOP_CENTER, std::string{TITLE_OPEN} + " Wipe File " + TITLE_CLOSE);
   win_open(window.get());
 
-  const WipeResult result = wipe_and_delete(path, [path](const WipeStep& step) { show_step(step, path); });
+  const WipeResult result = run([path](const WipeStep& step) { show_step(step, path); });
   if (result == WipeResult::not_opened) {
     win_printf("\nNo such file %s\n", path);
     beep_error();
@@ -82,7 +87,22 @@ int16_t wipe_file(const char* path) {
   return result == WipeResult::wiped ? 1 : 0;
 }
 
+}  // namespace
+
+int16_t wipe_file(const char* path) {
+  return show_wipe(path, [path](const WipeProgress& progress) { return wipe_and_delete(path, progress); });
+}
+
+int16_t wipe_file(const char* path, const dos::HostFile& file) {
+  return show_wipe(path, [&file](const WipeProgress& progress) { return wipe_and_delete(file, progress); });
+}
+
 int16_t wipe_with_confirmation(const char* path) {
   if (confirm_wipe() != 1) return 0;
   return wipe_file(path);
+}
+
+int16_t wipe_with_confirmation(const char* path, const dos::HostFile& file) {
+  if (confirm_wipe() != 1) return 0;
+  return wipe_file(path, file);
 }
