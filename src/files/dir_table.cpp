@@ -16,7 +16,8 @@ PathText search_pattern = "*.*";
 namespace {
 
 // The host files of the last scan, beside the table, which keeps its own
-// fixed record: slot i holds the name and file of the i-th entry found.
+// fixed record: one per entry found, looked up by the entry's name (unique
+// within a scan), which stays with the entry however the table is sorted.
 struct ListedName {
   char name[13];
   dos::HostFile file;
