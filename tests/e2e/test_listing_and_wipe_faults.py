@@ -68,8 +68,8 @@ class ListingTestCase(E2ETestCase):
         self.tmux.wait_for(lambda s: "Directory of" not in s and MENU_TITLES in s, what="the menu")
         self.quit()
 
-    def shim_env(self, **settings):
-        path = os.path.join(SHIMS, "fail_write_range.so")
+    def shim_env(self, shim="fail_write_range", **settings):
+        path = os.path.join(SHIMS, shim + ".so")
         if not os.path.exists(path):
             self.skipTest("the preload library %s is not built" % path)
         env = {"LD_PRELOAD": path, "ASAN_OPTIONS": self.tmux.env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"}
@@ -155,6 +155,42 @@ class WipeOverABadPlace(ListingTestCase):
         self.assertNotIn("Deleting", screen)
         self.wait_barred("BAD.BIN")  # the entry keeps its name
         self.check_kept("bad.bin", original)
+        self.leave_listing_and_quit()
+
+
+class WipeWhileTheNameIsTakenOver(ListingTestCase):
+    """Another file is renamed over the name while the wipe runs: the wipe
+    finishes on the file it opened and leaves the newcomer and its name alone."""
+
+    def settings(self):
+        self.write_data("newcomer", b"renamed over the name")
+        return self.shim_env("replace_on_fsync", CLKBX_REPLACE_NAME="/victim.txt",
+                             CLKBX_REPLACE_WITH=self.data_path("newcomer"))
+
+    def setUp(self):
+        super().setUp()
+        self.write_data("victim.txt", b"v" * 10000)
+        os.link(self.data_path("victim.txt"), os.path.join(self.tmux.workdir, "witness"))
+
+    def check(self):
+        self.assertEqual(self.read_data("victim.txt"), b"renamed over the name")
+        with open(os.path.join(self.tmux.workdir, "witness"), "rb") as f:
+            self.assertEqual(f.read(), bytes([WIPED]) * 10000)
+
+    def test_command_line(self):
+        code, out, err = self.run_cli("--wipe", "--yes", "--quiet", "victim.txt", env=self.settings())
+        self.assertEqual((code, out, err), (1, "", "clkbx: 'victim.txt' was overwritten but could not be deleted: "
+                                                     "the name now reaches another file\n"))
+        self.check()
+
+    def test_full_screen(self):
+        env = " ".join("%s='%s'" % item for item in self.settings().items())
+        self.open_listing(env=env)
+        self.tmux.keys("Down")  # past NEWCOMER
+        self.wait_barred("VICTIM.TXT")
+        self.wipe_under_bar("Error occured!  Operation not successfuly completed!")
+        self.wait_barred("VICTIM.TXT")
+        self.check()
         self.leave_listing_and_quit()
 
 
