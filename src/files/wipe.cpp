@@ -41,24 +41,6 @@ void show_step(const WipeStep& step, const char* path) {
   pc::present();
 }
 
-}  // namespace
-
-int16_t confirm_wipe() {
-  const char* const text[] = {
-      "Wipe File",
-      "",
-      "4",
-      "The file wipe option is very effective but it is slow.  It is not",
-      "recommended on floppy drive systems unless the file is very small.",
-      "",
-      "OK to totally and forever wipe the highlighted file",
-  };
-  const HelpLocation help{1, {kConfirmHelp}};
-  return ask_box('Y', 25, text, &help, 1) == 'Y' ? 1 : 0;
-}
-
-namespace {
-
 // The wipe window over whatever `run` does to the file; `path` is what the
 // window names it by.
 int16_t show_wipe(const char* path, const std::function<WipeResult(const WipeProgress&)>& run) {
@@ -88,6 +70,20 @@ int16_t show_wipe(const char* path, const std::function<WipeResult(const WipePro
 }
 
 }  // namespace
+
+int16_t confirm_wipe() {
+  const char* const text[] = {
+      "Wipe File",
+      "",
+      "4",
+      "The file wipe option is very effective but it is slow.  It is not",
+      "recommended on floppy drive systems unless the file is very small.",
+      "",
+      "OK to totally and forever wipe the highlighted file",
+  };
+  const HelpLocation help{1, {kConfirmHelp}};
+  return ask_box('Y', 25, text, &help, 1) == 'Y' ? 1 : 0;
+}
 
 int16_t wipe_file(const char* path) {
   return show_wipe(path, [path](const WipeProgress& progress) { return wipe_and_delete(path, progress); });
