@@ -5,6 +5,7 @@
 #include "cli/batch_commands.h"
 #include "cli/progress_line.h"
 #include "files/wipe_engine.h"
+#include "platform/dos/dos_host.h"
 #include "platform/host/host_files.h"
 #include "platform/terminal/host_terminal.h"
 
@@ -35,8 +36,10 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
                         length * kWipePasses * kWipePatterns.size());
   uint64_t patterns_begun = 0;
   int remove_error = 0;
+  // The name is removed only while it still reaches the file just wiped.
+  const auto wiped_file = dos::host_file_of_handle(name, opened.file.handle());
   const WipeResult result = wipe_and_delete(
-      opened.file, [&] { return host::remove_file(name, remove_error); },
+      opened.file, [&] { return wiped_file && dos::remove_host_file(*wiped_file, remove_error); },
       [&](const WipeStep& step) {
         if (step.kind != WipeStep::pattern_starts) return;
         char stage[64];
@@ -54,12 +57,12 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
       err << "clkbx: cannot wipe '" << name << "'\n";
       break;
     case WipeResult::write_failed:
-      err << "clkbx: error writing '" << name << "' while wiping; it was deleted, but not every pattern reached "
-          << "the disk\n";
+      err << "clkbx: error writing '" << name << "' while wiping; it was kept, since not all of it could be "
+          << "overwritten\n";
       break;
     case WipeResult::delete_failed:
-      err << "clkbx: '" << name << "' was overwritten but could not be deleted: " << host::error_text(remove_error)
-          << '\n';
+      err << "clkbx: '" << name << "' was overwritten but could not be deleted: "
+          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
   return false;
