@@ -20,8 +20,8 @@ std::string median_number(const ByteFigures& figures) {
 
 // A JSON string of a name. A name that is UTF-8 is written as it is, with
 // the characters JSON or a terminal cannot take as they are escaped; in one
-// that is not, every byte outside UTF-8 becomes U+FFFD, and the caller adds
-// the name's bytes in hex beside it.
+// that is not, each decoding error becomes one U+FFFD (as strict decoders
+// replace them), and the caller adds the name's bytes in hex beside it.
 std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
@@ -30,7 +30,7 @@ std::string json_string(std::string_view text) {
     char escaped[8];
     if (length == 0) {
       out += "\\ufffd";
-      ++at;
+      at += utf8::error_length(text.substr(at));
       continue;
     }
     if (code == '"' || code == '\\') {

@@ -146,8 +146,9 @@ TEST_F(BatchStatsTest, JsonCarriesTheSameNumbers) {
 }
 
 // A name that is UTF-8 is written as it is, escaped where JSON or a
-// terminal needs it; any other gets U+FFFD for each byte outside UTF-8 and
-// its bytes in hex.
+// terminal needs it; any other gets U+FFFD for each decoding error (one for
+// a character cut short, one for each byte that starts none) and its bytes
+// in hex.
 TEST_F(BatchStatsTest, JsonNamesOfEveryKind) {
   const struct {
     const char* name;
@@ -161,7 +162,8 @@ TEST_F(BatchStatsTest, JsonNamesOfEveryKind) {
       {"\xC0\xAF", "\"\\ufffd\\ufffd\", \"file_bytes\": \"c0af\", "},  // an overlong '/'
       {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\", \"file_bytes\": \"eda080\", "},  // a surrogate
       {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\", \"file_bytes\": \"f4908080\", "},  // above U+10FFFF
-      {"cut\xE2\x82", "\"cut\\ufffd\\ufffd\", \"file_bytes\": \"637574e282\", "},
+      {"cut\xE2\x82", "\"cut\\ufffd\", \"file_bytes\": \"637574e282\", "},  // one error for the cut character
+      {"\xE2\x82(\xFF", "\"\\ufffd(\\ufffd\", \"file_bytes\": \"e28228ff\", "},
   };
   ByteCounts counts;
   for (const auto& c : cases) {

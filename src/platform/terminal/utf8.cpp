@@ -48,6 +48,17 @@ std::size_t decode(std::string_view text, char32_t& code) noexcept {
   return rule.length;
 }
 
+std::size_t error_length(std::string_view text) noexcept {
+  if (text.size() < 2) return 1;
+  const LeadRule rule = rule_for(static_cast<uint8_t>(text[0]));
+  const auto second = static_cast<uint8_t>(text[1]);
+  if (rule.length < 2 || second < rule.second_low || second > rule.second_high) return 1;
+  std::size_t length = 2;
+  while (length < rule.length && length < text.size() && (static_cast<uint8_t>(text[length]) & 0xC0u) == 0x80u)
+    ++length;
+  return length < rule.length ? length : 1;
+}
+
 bool is_valid(std::string_view text) noexcept {
   char32_t code = 0;
   for (std::size_t at = 0; at < text.size();) {

@@ -12,6 +12,11 @@ namespace utf8 {
 // point in `code`; 0 when the bytes there are not one (or `text` is empty).
 std::size_t decode(std::string_view text, char32_t& code) noexcept;
 
+// At a place where decode finds no character: how many bytes make one
+// decoding error there (1 to 3), the longest start of a well-formed sequence,
+// as decoders that replace errors with U+FFFD count them.
+std::size_t error_length(std::string_view text) noexcept;
+
 // True when the whole text is UTF-8.
 bool is_valid(std::string_view text) noexcept;
 
