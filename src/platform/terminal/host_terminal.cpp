@@ -73,6 +73,8 @@ class EchoOff {
   EchoOff(int fd, const char* prompt) noexcept {
     if (::tcgetattr(fd, &user_modes) != 0) return;
     active_ = true;
+    // The signals wait while the handlers and the modes change together.
+    const Blocked blocked;
     quiet_modes = user_modes;
     quiet_modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
     quiet_modes.c_lflag |= ICANON;
@@ -86,6 +88,7 @@ class EchoOff {
   }
   ~EchoOff() {
     if (!active_) return;
+    const Blocked blocked;
     ::tcsetattr(echo_off_fd, TCSAFLUSH, &user_modes);
     echo_off_fd = -1;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
@@ -96,6 +99,25 @@ class EchoOff {
  private:
   // Those that end the process put the terminal back first; Ctrl+Z stops it.
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+  // Holds kSignals back for a scope; one that came meanwhile is delivered
+  // when the scope ends, to the handler then in place.
+  class Blocked {
+   public:
+    Blocked() noexcept {
+      sigset_t set;
+      sigemptyset(&set);
+      for (const int signal_number : kSignals) sigaddset(&set, signal_number);
+      ::sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~Blocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    Blocked(const Blocked&) = delete;
+    Blocked& operator=(const Blocked&) = delete;
+
+   private:
+    sigset_t saved_{};
+  };
+
   bool active_ = false;
   struct sigaction previous_[std::size(kSignals)] {};
 };
