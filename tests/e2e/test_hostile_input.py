@@ -233,6 +233,22 @@ class KeyPromptOnATerminal(E2ETestCase):
         self.assertEqual(self.read_file("out"), xor_blocks(sample(1000), b"HiddenKey"))
         self.assertIn("echo", self.tmux.shell_tty_flags(), "echo is back on")
 
+    def test_stop_signal_from_elsewhere_and_fg_keeps_the_key_hidden(self):
+        # SIGSTOP cannot be caught: the shell takes the terminal back with
+        # its own modes, and echo must go off again when the program goes on.
+        self.write_file("plain.bin", sample(1000))
+        self.tmux.start("--decrypt", "--method", "1", "plain.bin", "out", report=False)
+        self.tmux.wait_for("Key:")
+        self.tmux.signal_program(signal.SIGSTOP)
+        self.tmux.wait_for("Stopped")
+        self.tmux.shell('fg; echo "[exit $?]"')
+        self.tmux.wait_for(lambda s: s.count("Key:") == 2, what="the prompt shown again")
+        self.tmux.type("HiddenKey")
+        self.tmux.keys("Enter")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+        self.assertNotIn("HiddenKey", self.tmux.screen())
+        self.assertEqual(self.read_file("out"), xor_blocks(sample(1000), b"HiddenKey"))
+
     def test_wipe_question_shows_the_name_escaped(self):
         name = "x\x1b]0;pwned\x07"
         self.write_file(name, b"data")

@@ -46,9 +46,7 @@ void restore_and_reraise(int signal_number) {
   ::raise(signal_number);
 }
 
-// Ctrl+Z: the process stops with the terminal as the user had it. Once
-// continued (fg), echo goes off again before anything more is typed, and the
-// prompt is shown again, since the terminal dropped the unfinished line.
+// Ctrl+Z: the process stops with the terminal as the user had it.
 void stop_with_echo_back(int signal_number) {
   const int saved_errno = errno;
   ::tcsetattr(echo_off_fd, TCSAFLUSH, &user_modes);
@@ -60,6 +58,15 @@ void stop_with_echo_back(int signal_number) {
   ::raise(signal_number);  // stopped here until continued
   ::sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
   set_handler(signal_number, stop_with_echo_back, nullptr);
+  errno = saved_errno;
+}
+
+// Continued after any stop (Ctrl+Z, or a SIGSTOP that could not be caught,
+// after which the shell has put back modes of its own): echo goes off again
+// before anything more is typed, and the prompt is shown again, since what
+// was typed before is dropped.
+void resume_without_echo(int) {
+  const int saved_errno = errno;
   ::tcsetattr(echo_off_fd, TCSAFLUSH, &quiet_modes);
   write_all(echo_off_fd, current_prompt);
   errno = saved_errno;
@@ -81,7 +88,7 @@ class EchoOff {
     current_prompt = prompt;
     echo_off_fd = fd;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      set_handler(kSignals[i], kSignals[i] == SIGTSTP ? stop_with_echo_back : restore_and_reraise, &previous_[i]);
+      set_handler(kSignals[i], handler_for(kSignals[i]), &previous_[i]);
       if (previous_[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &previous_[i], nullptr);
     }
     ::tcsetattr(fd, TCSAFLUSH, &quiet_modes);
@@ -97,8 +104,14 @@ class EchoOff {
   EchoOff& operator=(const EchoOff&) = delete;
 
  private:
-  // Those that end the process put the terminal back first; Ctrl+Z stops it.
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+
+  // Those that end the process put the terminal back first.
+  static constexpr void (*handler_for(int signal_number))(int) {
+    if (signal_number == SIGTSTP) return stop_with_echo_back;
+    if (signal_number == SIGCONT) return resume_without_echo;
+    return restore_and_reraise;
+  }
 
   // Holds kSignals back for a scope; one that came meanwhile is delivered
   // when the scope ends, to the handler then in place.

@@ -17,10 +17,10 @@ bool has_controlling_terminal() noexcept;
 
 // Writes the prompt on the controlling terminal and reads one line there
 // (the line end is not kept).  Without `echo` what is typed is not shown, and
-// the terminal is put back as it was, also when a signal ends the read; a
-// stop (Ctrl+Z) gives the terminal back while stopped, and on `fg` echo is
-// turned off again and the prompt shown again (what was typed before the
-// stop is gone: the terminal drops it).  At most `limit` bytes (up to
+// the terminal is put back as it was, also when a signal ends the read;
+// Ctrl+Z gives the terminal back while stopped, and once continued after any
+// stop echo is turned off again and the prompt shown again (what was typed
+// before the stop is dropped).  At most `limit` bytes (up to
 // kSecretLineMax) are kept; the rest of a longer line is read and dropped,
 // so that none of it is left for the shell, with `too_long` set.  Nothing
 // when there is no terminal or the input ends first.
