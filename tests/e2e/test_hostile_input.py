@@ -145,6 +145,15 @@ class HostileNames(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "out")))
 
 
+    def test_usage_errors_show_values_escaped(self):
+        for name in HOSTILE_NAMES:
+            with self.subTest(name=name):
+                for args in (["--encrypt", "--method", name, "a", "b"], [b"--" + name]):
+                    code, out, err = self.run_cli(*args)
+                    self.assertEqual((code, out), (2, b""))
+                    self.assertTrue(visible(err), err)
+
+
 class HostileKeyInput(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="clkbx-key-")
