@@ -21,6 +21,10 @@ struct termios user_modes {};
 struct termios quiet_modes {};
 const char* current_prompt = "";
 
+// The signals handled while echo is off, and what was in place for them.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+struct sigaction previous_actions[std::size(kSignals)] {};
+
 // Only calls that are safe in a signal handler.
 void write_all(int fd, const char* text) noexcept {
   std::size_t left = std::strlen(text);
@@ -40,9 +44,13 @@ void set_handler(int signal_number, void (*handler)(int), struct sigaction* prev
   ::sigaction(signal_number, &action, previous);
 }
 
+// A signal that ends the process: the terminal is put back, and the signal
+// goes to what was in place before (the default, or a handler that cleans
+// up and ends the process itself) once this handler returns.
 void restore_and_reraise(int signal_number) {
   if (echo_off_fd >= 0) ::tcsetattr(echo_off_fd, TCSAFLUSH, &user_modes);
-  set_handler(signal_number, SIG_DFL, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    if (kSignals[i] == signal_number) ::sigaction(signal_number, &previous_actions[i], nullptr);
   ::raise(signal_number);
 }
 
@@ -88,8 +96,8 @@ class EchoOff {
     current_prompt = prompt;
     echo_off_fd = fd;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      set_handler(kSignals[i], handler_for(kSignals[i]), &previous_[i]);
-      if (previous_[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &previous_[i], nullptr);
+      set_handler(kSignals[i], handler_for(kSignals[i]), &previous_actions[i]);
+      if (previous_actions[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &previous_actions[i], nullptr);
     }
     ::tcsetattr(fd, TCSAFLUSH, &quiet_modes);
   }
@@ -98,15 +106,12 @@ class EchoOff {
     const Blocked blocked;
     ::tcsetattr(echo_off_fd, TCSAFLUSH, &user_modes);
     echo_off_fd = -1;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_actions[i], nullptr);
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
-
-  // Those that end the process put the terminal back first.
   static constexpr void (*handler_for(int signal_number))(int) {
     if (signal_number == SIGTSTP) return stop_with_echo_back;
     if (signal_number == SIGCONT) return resume_without_echo;
@@ -132,7 +137,6 @@ class EchoOff {
   };
 
   bool active_ = false;
-  struct sigaction previous_[std::size(kSignals)] {};
 };
 
 // Reads up to the line end; false when the input ends (or fails) before any
