@@ -1,5 +1,6 @@
 #include "app/file_commands.h"
 
+#include "crypt/cipher.h"
 #include "crypt/file_processor.h"
 #include "crypt/options_dialog.h"
 #include "files/dir_browser.h"
@@ -54,6 +55,8 @@ void encrypt_or_decrypt(bool chosen, char mode) {
   if (!chosen || options_dialog(chosen_file, mode) != 1) return;
   PathText& destination = mode == 'E' ? encrypt_dest : decrypt_dest;
   process_file(chosen_file, destination, key_text, static_cast<uint8_t>(method_text[0] - '0'));
+  // The key text stays, to be proposed again; what the cipher made from it goes.
+  cipher_forget_keys();
 }
 
 void show_statistics(bool chosen) {

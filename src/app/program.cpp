@@ -10,6 +10,7 @@
 #include "config/config_file.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
+#include "state/run_keys.h"
 #include "state/file_texts.h"
 #include "help/help_index.h"
 #include "help/help_viewer.h"
@@ -56,9 +57,18 @@ void set_up_run_texts() {
   path_join(decrypt_dest, "Decrypt.TXT");
 }
 
+// However the run ends, the keys it held are cleared.
+struct RunKeysForgotten {
+  RunKeysForgotten() = default;
+  RunKeysForgotten(const RunKeysForgotten&) = delete;
+  RunKeysForgotten& operator=(const RunKeysForgotten&) = delete;
+  ~RunKeysForgotten() { forget_run_keys(); }
+};
+
 }  // namespace
 
 int run_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const RunKeysForgotten forget_keys;
   if (refuse_old_dos(out)) return 1;
   pc::dos_ignore_break();
   if (argc == 2) {

@@ -14,7 +14,7 @@ namespace {
 // Asks on the terminal; only an answer that begins with y or Y goes on.
 bool confirmed(const char* name) {
   const std::string prompt =
-      std::string("clkbx: wipe '") + name + "' (overwrite it nine times, then delete it)? [y/N] ";
+      "clkbx: wipe " + quoted(name) + " (overwrite it nine times, then delete it)? [y/N] ";
   const auto answer = host::read_terminal_line(prompt.c_str(), 16, true);
   return answer && !answer->text.empty() && (answer->text[0] == 'y' || answer->text[0] == 'Y');
 }
@@ -22,11 +22,11 @@ bool confirmed(const char* name) {
 bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
   host::Opened opened = host::open_for_update(name);
   if (!opened.file) {
-    err << "clkbx: cannot wipe '" << name << "': " << host::problem_text(opened.problem) << '\n';
+    err << "clkbx: cannot wipe " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
     return false;
   }
   if (!line.yes && !confirmed(name)) {
-    err << "clkbx: '" << name << "' not wiped\n";
+    err << "clkbx: " << quoted(name) << " not wiped\n";
     return false;
   }
 
@@ -54,15 +54,17 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
     case WipeResult::wiped:
       return true;
     case WipeResult::not_opened:
-      err << "clkbx: cannot wipe '" << name << "'\n";
+      err << "clkbx: cannot wipe " << quoted(name) << '\n';
       break;
     case WipeResult::write_failed:
-      err << "clkbx: error writing '" << name << "' while wiping; it was kept, since not all of it could be "
-          << "overwritten\n";
+      err << "clkbx: error writing " << quoted(name) << " while wiping; it was kept, since not all of it could be "
+          << "overwritten
+";
       break;
     case WipeResult::delete_failed:
-      err << "clkbx: '" << name << "' was overwritten but could not be deleted: "
-          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
+      err << "clkbx: " << quoted(name) << " was overwritten but could not be deleted: "
+          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '
+';
       break;
   }
   return false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/terminal/shell_quote.h"
 #include "state/text_sizes.h"
 
 const char* const kUsageText =
@@ -287,12 +288,4 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
   return parse.parsed;
 }
 
-std::string quoted(std::string_view text) {
-  // Built up in place: GCC 12 at -O3 takes "'" + string for an overlapping copy.
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('\'');
-  out.append(text);
-  out.push_back('\'');
-  return out;
-}
+std::string quoted(std::string_view text) { return shell_quoted(text); }

@@ -84,5 +84,6 @@ bool wants_command_line(int argc, const char* const* argv);
 extern const char* const kUsageText;
 extern const char* const kUsageHint;
 
-// A name as messages show it: between single quotes.
+// A name as messages show it: quoted as a shell would read it back, with
+// every byte that could act on a terminal escaped (see shell_quote.h).
 std::string quoted(std::string_view text);

@@ -217,7 +217,7 @@ class CommandLine(unittest.TestCase):
         first, second = out.split("\n\n")
         self.assertEqual(first + "\n", second)
         lines = first.split("\n")
-        self.assertEqual(lines[:8], ["file: data", "characters: 12", "mode: 65 (41 hex)", "median: 0", "mean: 51",
+        self.assertEqual(lines[:8], ["file: 'data'", "characters: 12", "mode: 65 (41 hex)", "median: 0", "mean: 51",
                                      lines[5], "range: 7 [ min = 0  max = 6 ]", "counts:"])
         self.assertEqual(lines[13], "40  0 6 3 0 0 0 0 0 0 0 0 0 0 0 0 0")
         self.assertEqual(lines[25], "block sums:")
