@@ -58,13 +58,11 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
       break;
     case WipeResult::write_failed:
       err << "clkbx: error writing " << quoted(name) << " while wiping; it was kept, since not all of it could be "
-          << "overwritten
-";
+          << "overwritten\n";
       break;
     case WipeResult::delete_failed:
       err << "clkbx: " << quoted(name) << " was overwritten but could not be deleted: "
-          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '
-';
+          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
   return false;
