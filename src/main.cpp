@@ -8,6 +8,7 @@
 #include "cli/batch_commands.h"
 #include "cli/command_line.h"
 #include "app/program.h"
+#include "platform/host/standard_streams.h"
 #include "platform/pc/pc.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -65,6 +66,9 @@ int run_command_line(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard stream would otherwise be
+  // the number the first file opened gets.
+  if (!host::open_closed_standard_streams()) return 1;
   std::setlocale(LC_ALL, "");
   if (wants_command_line(argc, argv)) return run_command_line(argc, argv);
   return run_full_screen(argc, argv);

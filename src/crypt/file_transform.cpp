@@ -46,14 +46,29 @@ bool write_chunk(dos::File& destination, const uint8_t* bytes, std::size_t count
   return put >= 0 && static_cast<std::size_t>(put) == count;
 }
 
+// Fills the buffer from the source. A short read is not the end of the file
+// and is followed by another read; only a read of 0 bytes is. The count
+// read, short of `capacity` only at the end; -1 when a read failed.
+int64_t fill_chunk(dos::File& source, uint8_t* buffer, std::size_t capacity) {
+  std::size_t filled = 0;
+  while (filled < capacity) {
+    const int32_t got = source.read(buffer + filled, static_cast<uint32_t>(capacity - filled));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<int64_t>(filled);
+}
+
 // One buffer, reading and writing in turn with the transformation.
 TransformResult transform_in_turn(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                   const BlockObserver& observer, uint8_t* buffer, std::size_t capacity) {
   TransformResult result;
   for (;;) {
-    const int32_t got = source.read(buffer, static_cast<uint32_t>(capacity));
+    const int64_t got = fill_chunk(source, buffer, capacity);
     if (got < 0) {
       result.status = TransformStatus::read_failed;
+      result.error = dos::last_error();
       return result;
     }
     const auto count = static_cast<std::size_t>(got);
@@ -61,6 +76,7 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
     transform_chunk(buffer, count, capacity, settings, observer, result);
     if (!write_chunk(destination, buffer, count, result.bytes_written)) {
       result.status = TransformStatus::write_failed;
+      result.error = dos::last_error();
       return result;
     }
     if (count < capacity) return result;

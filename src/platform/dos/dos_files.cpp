@@ -31,6 +31,14 @@ constexpr std::array<int, kHandleCount> closed_table() {
 }
 
 std::array<int, kHandleCount> host_fds = closed_table();
+int last_failure = 0;
+
+// Remembers why a call failed and passes its result on.
+template <typename T>
+T failed_with(int error, T result) {
+  last_failure = error;
+  return result;
+}
 
 int* slot_of(int handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + static_cast<int>(kHandleCount)) return nullptr;
@@ -167,7 +175,7 @@ int32_t read_file(int handle, void* buffer, uint32_t count) noexcept {
       break;  // end of file
     } else if (errno != EINTR) {
       // What was read is delivered; the error shows again on the next read.
-      return done > 0 ? static_cast<int32_t>(done) : -1;
+      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
     }
   }
   return static_cast<int32_t>(done);
@@ -186,9 +194,10 @@ int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-      break;  // full: DOS reports the short count, not an error
+      // Full: DOS reports the short count, not an error.
+      return failed_with(n == 0 ? ENOSPC : errno, static_cast<int32_t>(done));
     } else {
-      return done > 0 ? static_cast<int32_t>(done) : -1;
+      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
     }
   }
   return static_cast<int32_t>(done);
@@ -238,7 +247,7 @@ bool flush_file(int handle) noexcept {
   do {
     result = ::fsync(fd);
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return result == 0 || failed_with(errno, false);
 }
 
 bool close_file(int handle) noexcept {
@@ -248,7 +257,7 @@ bool close_file(int handle) noexcept {
   *slot = -1;
   // No retry on EINTR: the descriptor is gone either way.  An error here can
   // mean written data did not reach the disk, so it is reported.
-  return ::close(fd) == 0;
+  return ::close(fd) == 0 || failed_with(errno, false);
 }
 
 bool delete_file(const char* dos_path) noexcept {
@@ -260,6 +269,8 @@ bool delete_file(const char* dos_path) noexcept {
     return false;
   }
 }
+
+int last_error() noexcept { return last_failure; }
 
 bool file_exists(const char* dos_path) noexcept {
   const int handle = open_file(dos_path, Access::read);

@@ -35,6 +35,11 @@ bool flush_file(int handle) noexcept;
 // False for a handle that is not open or when the host reports lost data.
 bool close_file(int handle) noexcept;
 bool delete_file(const char* dos_path) noexcept;
+// The host's error number (errno) of the last read, write, flush or close
+// that failed or stopped short: a read error, a full disk, a file-size limit.
+// DOS keeps an extended error for the last failed call; this is ours, so a
+// message can name the true cause.  0 before any such failure.
+int last_error() noexcept;
 // A regular file that open_file for reading finds (and could open).
 bool file_exists(const char* dos_path) noexcept;
 

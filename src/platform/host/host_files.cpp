@@ -117,6 +117,8 @@ std::string problem_text(const Problem& problem) {
     case Failure::exists: return "File exists (--force replaces it)";
     case Failure::same_as_source: return "Is the file being read";
     case Failure::symbolic_link: return "Is a symbolic link, which is not followed";
+    case Failure::dangling_link: return "Is a symbolic link to a file that does not exist";
+    case Failure::changed: return "Was replaced by another file meanwhile";
   }
   return "";
 }

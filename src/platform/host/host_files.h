@@ -24,6 +24,8 @@ enum class Failure : uint8_t {
   exists,          // a new file was asked for and the name is taken
   same_as_source,  // the output would be the file being read
   symbolic_link,   // the name is a symbolic link, which is not followed
+  dangling_link,   // the name is a symbolic link that reaches no file
+  changed,         // the name reaches another file than the one checked or agreed to
 };
 
 // Why a path could not be used.
