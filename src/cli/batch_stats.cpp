@@ -124,7 +124,7 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
     ByteCounts counts;
     if (!count_file(opened.file, counts)) {
       // Figures of part of a file would pass for the whole file's.
-      err << "clkbx: error reading '" << name << "'\n";
+      err << "clkbx: error reading '" << name << "': " << host::error_text(dos::last_error()) << '\n';
       status = kExitFailed;
       continue;
     }
