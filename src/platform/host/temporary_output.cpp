@@ -103,7 +103,11 @@ Problem TemporaryOutput::finish_file() noexcept {
   }
   if (::fchmod(fd, target_.exists ? static_cast<mode_t>(target_.mode) : new_file_mode()) != 0)
     return system_problem(errno);
-  if (!file_.flush()) return system_problem(dos::last_error());
+  // No fsync: it would make every run wait for the disk (some twenty times
+  // the time of the copy itself on a large file). The rename comes after the
+  // close, so no failure of the program's own and no signal can leave a part
+  // under the target's name; after a power cut, file systems that write a
+  // replaced file's data before the rename (ext4's default) keep that too.
   if (!file_.close()) return system_problem(dos::last_error());
   return Problem{};
 }

@@ -4,11 +4,11 @@
 // link), under a name drawn from the system's random source that no other
 // user can guess, readable by its owner only while it is written. Only
 // commit() puts it in place, by a rename over the target once every byte is
-// written, flushed to the disk and the file closed without error. Until
-// then the target is untouched; the temporary goes away when the object does,
-// and when a signal ends the program. SIGKILL or a power cut may leave the
-// temporary (".clkbx-" and 16 hex digits ".tmp") beside the target, never a
-// part of the output under the target's name.
+// written and the file closed without error. Until then the target is
+// untouched; the temporary goes away when the object does, and when a signal
+// ends the program. SIGKILL may leave the temporary (".clkbx-", 16 hex digits
+// and ".tmp") beside the target, never a part of the output under the
+// target's name.
 #include <optional>
 #include <string>
 
@@ -35,7 +35,7 @@ class TemporaryOutput {
   dos::File& file() noexcept { return file_; }
 
   // Gives the temporary the target's permissions (those of the file it
-  // replaces, or 0666 less the umask for a new one), flushes and closes it,
+  // replaces, or 0666 less the umask for a new one), closes it,
   // then renames it over the target, provided the target is still the file
   // that was checked (or still free). A problem, with the temporary removed
   // and the target untouched, when any step fails.
