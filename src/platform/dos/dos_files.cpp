@@ -1,6 +1,7 @@
 #include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +81,7 @@ int open_host(const std::string& host_path, int flags, mode_t create_mode = 0666
   do {
     fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create_mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) return failed_with(errno, -1);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -287,6 +288,20 @@ int create_file_mode(const char* dos_path, unsigned host_mode) noexcept {
   }
 }
 
+int create_new_file(const char* dos_path, unsigned host_mode) noexcept {
+  try {
+    const auto target = locate(dos_path, false);
+    if (!target || target->name.empty()) return -1;
+    if (find_entry(target->host_dir, target->name)) return failed_with(EEXIST, -1);  // taken under another case
+    const auto name = new_host_name(target->name);
+    if (!name) return -1;
+    return open_host(host_join(target->host_dir, *name), O_RDWR | O_CREAT | O_EXCL,
+                     static_cast<mode_t>(host_mode & 07777));
+  } catch (...) {
+    return -1;
+  }
+}
+
 bool restrict_to_owner(int handle) noexcept {
   const int fd = host_fd(handle);
   struct stat st {};
@@ -345,7 +360,13 @@ File& File::operator=(File&& other) noexcept {
 
 namespace dos {
 
-uint32_t run_id() noexcept { return static_cast<uint32_t>(::getpid()); }
+bool random_bits(uint64_t& bits) noexcept {
+  ssize_t got = -1;
+  do {
+    got = ::getrandom(&bits, sizeof bits, 0);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof bits);
+}
 
 int open_host_file(const char* host_path) noexcept {
   if (host_path == nullptr) return -1;
