@@ -143,15 +143,14 @@ dos::File open_source(const char* source) {
 bool prepare_output(PathText& destination, const char* source, const dos::File& input,
                     host::TemporaryOutput& output) {
   std::optional<host::FileIdentity> agreed;
-  bool usable = confirm_overwrite(destination, source, &agreed) == 1;
-  const auto host_path = usable ? dos::output_host_path(destination) : std::nullopt;
-  if (host_path) {
-    host::OutputExpectation expected;
-    expected.agreed = agreed;
-    const host::TargetCheck check = host::check_output_target(host_path->c_str(), input, expected);
-    usable = !check.problem && !output.create(check.target);
+  if (confirm_overwrite(destination, source, &agreed) == 1) {
+    if (const auto host_path = dos::output_host_path(destination)) {
+      host::OutputExpectation expected;
+      expected.agreed = agreed;
+      const host::TargetCheck check = host::check_output_target(host_path->c_str(), input, expected);
+      if (!check.problem && !output.create(check.target)) return true;
+    }
   }
-  if (usable && host_path) return true;
   report_unable("create", destination);
   return false;
 }

@@ -214,6 +214,24 @@ class FullScreenFaults(E2ETestCase):
         self.assertEqual(self.read_file("OLD.ENC"), b"old contents")
         self.assertEqual(temporaries(self.tmux.workdir), [])
 
+    def test_link_put_at_the_destination_during_the_question_is_not_followed(self):
+        self.write_file("PLAIN.TXT", sample(3000))
+        self.write_file("OLD.ENC", b"old contents")
+        self.write_file("victim", b"keep")
+        self.start_with("")
+        self.encrypt_by_name("PLAIN.TXT", "OLD.ENC")
+        self.tmux.wait_for("OK to erase")
+        os.remove(self.path("OLD.ENC"))
+        os.symlink("victim", self.path("OLD.ENC"))
+        self.tmux.keys("y")
+        self.tmux.wait_for("Unable to create")
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: MENU_TITLES in s and "Processing" not in s, what="the menu again")
+        self.quit()
+        self.assertEqual(self.read_file("victim"), b"keep")
+        self.assertTrue(os.path.islink(self.path("OLD.ENC")))
+        self.assertEqual(temporaries(self.tmux.workdir), [])
+
     def test_signals_mid_encrypt_leave_the_old_destination_and_the_terminal(self):
         with open(self.path("BIG.TXT"), "wb") as f:
             f.truncate(200 << 20)  # 200 reads of 1 MiB, 40 ms each
