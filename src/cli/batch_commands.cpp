@@ -99,17 +99,17 @@ bool write_output(const CommandLine& line, host::Opened& source, host::Temporary
   progress.finish();
   source.file.close();
 
-  host::Problem problem;
   switch (result.status) {
     case TransformStatus::done:
-      problem = output.commit();
-      if (!problem) return true;
-      if (problem.failure != host::Failure::system) {
-        err << "clkbx: cannot create " << quoted(destination_name) << ": " << host::problem_text(problem) << '\n';
-        return false;
+      if (const host::Problem lost = output.close()) {
+        err << "clkbx: error writing " << quoted(destination_name) << ": " << host::problem_text(lost);
+        break;
       }
-      err << "clkbx: error writing " << quoted(destination_name) << ": " << host::error_text(problem.error);
-      break;
+      if (const host::Problem problem = output.commit()) {
+        err << "clkbx: cannot create " << quoted(destination_name) << ": " << host::problem_text(problem);
+        break;
+      }
+      return true;
     case TransformStatus::read_failed:
       err << "clkbx: error reading " << quoted(source_name) << ": " << host::error_text(result.error);
       break;

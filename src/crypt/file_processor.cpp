@@ -167,14 +167,13 @@ void report_outcome(const TransformResult& result, const char* source, const cha
     show_write_failed(destination);
     return;
   }
-  const host::Problem problem = output.commit();
-  if (!problem) {
+  if (output.close()) {
+    show_write_failed(destination);  // the close reported data lost
+  } else if (output.commit()) {
+    report_unable("create", destination);
+  } else {
     win_printf("%s", kPressAnyKey);
     read_key();
-  } else if (problem.failure == host::Failure::system) {
-    show_write_failed(destination);
-  } else {
-    report_unable("create", destination);
   }
 }
 

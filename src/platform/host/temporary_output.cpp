@@ -92,7 +92,15 @@ Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
   }
 }
 
-Problem TemporaryOutput::finish_file() noexcept {
+Problem TemporaryOutput::close() noexcept {
+  if (!live_) return system_problem(EBADF);
+  if (!file_) return Problem{};  // closed already
+  const Problem problem = close_file();
+  if (problem) discard();
+  return problem;
+}
+
+Problem TemporaryOutput::close_file() noexcept {
   const int fd = dos::host_descriptor(file_.handle());
   if (fd < 0) return system_problem(EBADF);
   // The owner first: changing it clears set-id bits that the mode then sets.
@@ -136,9 +144,9 @@ Problem TemporaryOutput::rename_over_target() noexcept {
 }
 
 Problem TemporaryOutput::commit() noexcept {
-  if (!live_) return system_problem(EBADF);
-  Problem problem = finish_file();
-  if (!problem) problem = rename_over_target();
+  Problem problem = close();
+  if (problem) return problem;
+  problem = rename_over_target();
   if (problem) {
     discard();
     return problem;

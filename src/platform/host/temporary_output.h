@@ -35,10 +35,15 @@ class TemporaryOutput {
   dos::File& file() noexcept { return file_; }
 
   // Gives the temporary the target's permissions (those of the file it
-  // replaces, or 0666 less the umask for a new one), closes it,
-  // then renames it over the target, provided the target is still the file
-  // that was checked (or still free). A problem, with the temporary removed
-  // and the target untouched, when any step fails.
+  // replaces, or 0666 less the umask for a new one) and closes it. A problem
+  // (the close reported data lost: a full disk, an I/O error), with the
+  // temporary removed, when that fails.
+  Problem close() noexcept;
+
+  // Closes the temporary if close() was not called, then renames it over
+  // the target, provided the target is still the file that was checked (or
+  // the name still free). A problem, with the temporary removed and the
+  // target untouched, when any step fails.
   Problem commit() noexcept;
 
   // The temporary's name in the target's directory (for tests).
@@ -46,7 +51,7 @@ class TemporaryOutput {
 
  private:
   void discard() noexcept;
-  Problem finish_file() noexcept;
+  Problem close_file() noexcept;
   Problem rename_over_target() noexcept;
 
   OutputTarget target_;
