@@ -76,7 +76,7 @@ Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
                               0600);
       if (fd < 0 && errno == EEXIST) continue;  // taken: another name
       if (fd < 0) return system_problem(errno);
-      // Armed before the handle is taken, so no moment leaves it unguarded.
+      // Guarded from the moment it exists, before anything is written to it.
       live_ = true;
       cleanup_.emplace(dir_fd_, name_.c_str());
       file_ = dos::File(dos::adopt_host_descriptor(fd));
