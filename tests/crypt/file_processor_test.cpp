@@ -1,6 +1,6 @@
 // The processor on the screen: the trace of every block, the overwrite
 // question, the refusal of a destination that is the source, and each way
-// processing can fail, which leaves no destination behind.
+// processing can fail, which leaves the destination as it was.
 #include "crypt/file_processor.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +212,7 @@ TEST_F(ProcessorTest, SourceOrDestinationThatCannotBeOpenedIsReported) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.host("SUB")));
 }
 
-TEST_F(ProcessorTest, FailedWriteDeletesTheDestinationAndSaysSo) {
+TEST_F(ProcessorTest, FailedWriteLeavesNoDestinationAndSaysSo) {
   plain(40000);
   script({{kEnter}});
   {
@@ -295,7 +295,7 @@ TEST_F(ProcessorTest, LinkAtTheDestinationIsWrittenThroughAndKept) {
   EXPECT_EQ(std::filesystem::status(dir.host("TARGET.BIN")).permissions(), std::filesystem::perms(0640));
 }
 
-TEST_F(ProcessorTest, FailedReadDeletesTheDestinationAndNamesTheSource) {
+TEST_F(ProcessorTest, FailedReadLeavesNoDestinationAndNamesTheSource) {
   const char* memory = "C:\\PROC\\SELF\\MEM";
   if (!dos::file_exists(memory)) GTEST_SKIP() << "no memory file to read here";
   script({{kEnter}});
