@@ -5,9 +5,10 @@
 #include <iostream>
 #include <new>
 
+#include "app/program.h"
 #include "cli/batch_commands.h"
 #include "cli/command_line.h"
-#include "app/program.h"
+#include "cli/messages.h"
 #include "platform/host/no_core_dump.h"
 #include "platform/host/standard_streams.h"
 #include "platform/pc/pc.h"
@@ -33,7 +34,7 @@ int run_full_screen(int argc, const char* const* argv) {
     std::cerr << failure.what() << '\n';
     return 1;
   } catch (const std::bad_alloc&) {
-    std::cerr << "clkbx: not enough memory to run.\n";
+    report(std::cerr) << "not enough memory to run.\n";
     return 1;
   }
 }
@@ -43,7 +44,7 @@ int run_command_line(int argc, const char* const* argv) {
   try {
     const ParsedCommandLine parsed = parse_command_line(argc, argv);
     if (!parsed.error.empty()) {
-      std::cerr << "clkbx: " << parsed.error << '\n' << kUsageHint;
+      report(std::cerr) << parsed.error << '\n' << kUsageHint;
       return kExitUsage;
     }
     if (parsed.line.command == BatchCommand::full_screen) {
@@ -54,12 +55,12 @@ int run_command_line(int argc, const char* const* argv) {
     const int status = run_batch(parsed.line, std::cout, std::cerr);
     std::cout.flush();
     if (!std::cout) {
-      std::cerr << "clkbx: error writing standard output\n";
+      report(std::cerr) << "error writing standard output\n";
       return kExitFailed;
     }
     return status;
   } catch (const std::bad_alloc&) {
-    std::cerr << "clkbx: not enough memory to run.\n";
+    report(std::cerr) << "not enough memory to run.\n";
     return kExitFailed;
   }
 }

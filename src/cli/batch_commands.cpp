@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/batch_key.h"
+#include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "config/config_file.h"
 #include "config/config_store.h"
@@ -31,11 +32,11 @@ bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& er
       return true;
     case ConfigRead::invalid:
       if (line.config == nullptr) return true;
-      err << "clkbx: " << quoted(name) << " is not a configuration file\n";
+      report(err) << quoted(name) << " is not a configuration file\n";
       return false;
     case ConfigRead::not_opened:
       if (line.config == nullptr) return true;
-      err << "clkbx: cannot open configuration file " << quoted(name) << "\n";
+      report(err) << "cannot open configuration file " << quoted(name) << "\n";
       return false;
   }
   return false;
@@ -46,16 +47,16 @@ int method_of(const CommandLine& line, const ConfigRecord& config, std::ostream&
   if (line.method != 0) return line.method;
   const int method = config.default_method_value();
   if (method >= 1 && method <= 5) return method;
-  err << "clkbx: the configuration's default method " << method << " is not 1 to 5; give --method\n";
+  report(err) << "the configuration's default method " << method << " is not 1 to 5; give --method\n";
   return 0;
 }
 
 void report_target_problem(const host::Problem& problem, const char* source_name, const char* destination_name,
                            std::ostream& err) {
   if (problem.failure == host::Failure::same_as_source)
-    err << "clkbx: " << quoted(destination_name) << " is the same file as " << quoted(source_name) << '\n';
+    report(err) << quoted(destination_name) << " is the same file as " << quoted(source_name) << '\n';
   else
-    err << "clkbx: cannot create " << quoted(destination_name) << ": " << host::problem_text(problem) << '\n';
+    report(err) << "cannot create " << quoted(destination_name) << ": " << host::problem_text(problem) << '\n';
 }
 
 // The key comes from standard input when no stored key, key file or
@@ -73,7 +74,7 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
   else if (target.exists && *input == target.identity)
     named = line.files[1];
   if (named == nullptr) return false;
-  err << "clkbx: standard input is " << quoted(named) << "; the key is not read from a file being processed\n";
+  report(err) << "standard input is " << quoted(named) << "; the key is not read from a file being processed\n";
   return true;
 }
 
@@ -105,22 +106,22 @@ bool write_output(const CommandLine& line, host::Opened& source, host::Temporary
   switch (result.status) {
     case TransformStatus::done:
       if (const host::Problem lost = output.close()) {
-        err << "clkbx: error writing " << quoted(destination_name) << ": " << host::problem_text(lost);
+        report(err) << "error writing " << quoted(destination_name) << ": " << host::problem_text(lost);
         break;
       }
       if (const host::Problem problem = output.commit()) {
-        err << "clkbx: cannot create " << quoted(destination_name) << ": " << host::problem_text(problem);
+        report(err) << "cannot create " << quoted(destination_name) << ": " << host::problem_text(problem);
         break;
       }
       return true;
     case TransformStatus::read_failed:
-      err << "clkbx: error reading " << quoted(source_name) << ": " << host::error_text(result.error);
+      report(err) << "error reading " << quoted(source_name) << ": " << host::error_text(result.error);
       break;
     case TransformStatus::write_failed:
-      err << "clkbx: error writing " << quoted(destination_name) << ": " << host::error_text(result.error);
+      report(err) << "error writing " << quoted(destination_name) << ": " << host::error_text(result.error);
       break;
     case TransformStatus::no_memory:
-      err << "clkbx: not enough memory";
+      report(err) << "not enough memory";
       break;
   }
   err << "; " << quoted(destination_name) << " not written\n";
@@ -166,7 +167,7 @@ int run_transform(const CommandLine& line, std::ostream& err) {
 
   host::Opened source = host::open_for_reading(source_name);
   if (!source.file) {
-    err << "clkbx: cannot open " << quoted(source_name) << ": " << host::problem_text(source.problem) << '\n';
+    report(err) << "cannot open " << quoted(source_name) << ": " << host::problem_text(source.problem) << '\n';
     return kExitFailed;
   }
   // Refused before the key is asked for, as the full-screen command does.
@@ -181,13 +182,13 @@ int run_transform(const CommandLine& line, std::ostream& err) {
 
   const KeyResult key = obtain_key(KeySource{line.key_slot, line.key_file, encrypting}, config);
   if (!key.error.empty()) {
-    err << "clkbx: " << key.error << '\n';
+    report(err) << key.error << '\n';
     return kExitFailed;
   }
 
   host::TemporaryOutput output;
   if (const host::Problem problem = output.create(check.target)) {
-    err << "clkbx: cannot create a temporary file beside " << quoted(destination_name) << ": "
+    report(err) << "cannot create a temporary file beside " << quoted(destination_name) << ": "
         << host::problem_text(problem) << "; nothing written\n";
     return kExitFailed;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/batch_commands.h"
+#include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "platform/host/host_files.h"
 #include "platform/terminal/host_terminal.h"
@@ -126,7 +127,7 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (const char* name : line.files) {
     host::Opened opened = host::open_for_reading(name);
     if (!opened.file) {
-      err << "clkbx: cannot open " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
+      report(err) << "cannot open " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
       status = kExitFailed;
       continue;
     }
@@ -138,7 +139,7 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
     progress.finish();
     if (!counted) {
       // Figures of part of a file would pass for the whole file's.
-      err << "clkbx: error reading " << quoted(name) << ": " << host::error_text(dos::last_error()) << '\n';
+      report(err) << "error reading " << quoted(name) << ": " << host::error_text(dos::last_error()) << '\n';
       status = kExitFailed;
       continue;
     }

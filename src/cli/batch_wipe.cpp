@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/batch_commands.h"
+#include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "files/wipe_engine.h"
 #include "platform/dos/dos_host.h"
@@ -14,7 +15,7 @@ namespace {
 // Asks on the terminal; only an answer that begins with y or Y goes on.
 bool confirmed(const char* name) {
   const std::string prompt =
-      "clkbx: wipe " + quoted(name) + " (overwrite it nine times, then delete it)? [y/N] ";
+      std::string(kProgramName) + ": wipe " + quoted(name) + " (overwrite it nine times, then delete it)? [y/N] ";
   const auto answer = host::read_terminal_line(prompt.c_str(), 16, true);
   return answer && !answer->text.empty() && (answer->text[0] == 'y' || answer->text[0] == 'Y');
 }
@@ -22,11 +23,11 @@ bool confirmed(const char* name) {
 bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
   host::Opened opened = host::open_for_update(name);
   if (!opened.file) {
-    err << "clkbx: cannot wipe " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
+    report(err) << "cannot wipe " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
     return false;
   }
   if (!line.yes && !confirmed(name)) {
-    err << "clkbx: " << quoted(name) << " not wiped\n";
+    report(err) << quoted(name) << " not wiped\n";
     return false;
   }
 
@@ -54,14 +55,14 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
     case WipeResult::wiped:
       return true;
     case WipeResult::not_opened:
-      err << "clkbx: cannot wipe " << quoted(name) << '\n';
+      report(err) << "cannot wipe " << quoted(name) << '\n';
       break;
     case WipeResult::write_failed:
-      err << "clkbx: error writing " << quoted(name) << " while wiping; it was kept, since not all of it could be "
+      report(err) << "error writing " << quoted(name) << " while wiping; it was kept, since not all of it could be "
           << "overwritten\n";
       break;
     case WipeResult::delete_failed:
-      err << "clkbx: " << quoted(name) << " was overwritten but could not be deleted: "
+      report(err) << quoted(name) << " was overwritten but could not be deleted: "
           << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
@@ -72,7 +73,7 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
 
 int run_wipe(const CommandLine& line, std::ostream& err) {
   if (!line.yes && !(host::is_terminal(0) && host::has_controlling_terminal())) {
-    err << "clkbx: --wipe asks before it wipes, and there is no terminal to ask on; give --yes\n";
+    report(err) << "--wipe asks before it wipes, and there is no terminal to ask on; give --yes\n";
     return kExitUsage;
   }
   int status = kExitDone;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/command_line.h"
+
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -26,7 +28,7 @@ std::string progress_text(std::string_view what, std::string_view stage, uint64_
                           double seconds) {
   const double mib_done = static_cast<double>(done) / kMiB;
   const double rate = seconds > 0 ? mib_done / seconds : 0.0;
-  std::string text = "clkbx: " + std::string(what) + ' ';
+  std::string text = std::string(kProgramName) + ": " + std::string(what) + ' ';
   char figures[96];
   if (total == ProgressLine::kUnknownTotal) {
     std::snprintf(figures, sizeof figures, "%.1f MiB, %.1f MiB/s", mib_done, rate);
