@@ -29,6 +29,17 @@ namespace {
 
 constexpr int kEscapeTimeoutMs = 50;
 
+// Button presses, releases and the wheel (1000), reported in the SGR form
+// (1006), which has no limit on the position and tells releases apart. Off in
+// the reverse order.
+constexpr const char* kMouseReportsOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseReportsOff = "\x1b[?1006l\x1b[?1000l";
+
+bool mouse_wanted() {
+  const char* setting = std::getenv("CLKBX_MOUSE");
+  return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
 // Terminfo string capability, or nothing when the terminal lacks it.
 const char* capability(const char* name) {
   char* value = tigetstr(name);
@@ -51,10 +62,10 @@ std::string cursor_style_reset() {
   return {};
 }
 
-// Leaves the program's screen: attributes off, cursor shown in the user's
-// shape, alternate screen off.
-std::string restore_sequence() {
-  std::string sequence;
+// Leaves the program's screen: mouse reports off, attributes off, cursor
+// shown in the user's shape, alternate screen off.
+std::string restore_sequence(bool mouse) {
+  std::string sequence = mouse ? kMouseReportsOff : "";
   for (const char* name : {"sgr0", "cnorm"})
     if (const char* value = capability(name)) sequence += value;
   sequence += cursor_style_reset();
@@ -108,7 +119,8 @@ std::optional<std::string> TerminalBackend::unusable_reason() {
   return std::nullopt;
 }
 
-TerminalBackend::TerminalBackend() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), decoder_(utf8_) {
+TerminalBackend::TerminalBackend()
+    : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), mouse_(mouse_wanted()), decoder_(utf8_) {
   // Ask terminfo for the color count without touching the screen yet.
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) {
@@ -149,19 +161,21 @@ void TerminalBackend::start() {
     pair_table_direct_ = COLORS >= 16 && COLOR_PAIRS >= 257;
   }
 
-  terminal_signals::prepare_restore(have_original ? &original : nullptr, restore_sequence());
+  terminal_signals::prepare_restore(have_original ? &original : nullptr, restore_sequence(mouse_));
   terminal_signals::set_taken(true);
 
   // Take over the screen now: alternate screen on, cleared.
   clearok(curscr, TRUE);
   refresh();
   shown_valid_ = false;
+  report_mouse(true);
 }
 
 void TerminalBackend::stop() {
   if (!started_) return;
   started_ = false;
   terminal_signals::set_taken(false);  // given back here, not by a handler as well
+  report_mouse(false);
   if (cursor_shape_sent_ >= 0) {
     const std::string reset = cursor_style_reset();
     if (!reset.empty()) send(reset.c_str());
@@ -190,7 +204,12 @@ void TerminalBackend::take_back() {
   curs_set(1);
   curs_set(0);
   cursor_shape_sent_ = -1;
+  report_mouse(true);
   handle_resize();
+}
+
+void TerminalBackend::report_mouse(bool on) {
+  if (mouse_) send(on ? kMouseReportsOn : kMouseReportsOff);
 }
 
 void TerminalBackend::service_signals() {
@@ -319,7 +338,7 @@ void TerminalBackend::pump_input(int timeout_ms) {
   if (decoder_.pending() && now_us() - last_input_us_ >= kEscapeTimeoutMs * 1000u) decoder_.timeout(keys_);
 }
 
-uint16_t TerminalBackend::wait_key() {
+InputEvent TerminalBackend::wait_input() {
   start();
   while (keys_.empty()) {
     int timeout = -1;
@@ -329,14 +348,27 @@ uint16_t TerminalBackend::wait_key() {
     }
     pump_input(timeout);
   }
-  uint16_t code = keys_.front();
+  InputEvent event = keys_.front();
   keys_.pop_front();
-  return code;
+  return event;
+}
+
+uint16_t TerminalBackend::wait_key() {
+  for (;;) {
+    InputEvent event = wait_input();
+    if (!event.is_mouse) return event.key;
+  }
+}
+
+void TerminalBackend::drop_mouse_events() {
+  while (!keys_.empty() && keys_.front().is_mouse) keys_.pop_front();
 }
 
 bool TerminalBackend::key_ready() {
   start();
+  drop_mouse_events();
   if (keys_.empty()) pump_input(0);
+  drop_mouse_events();
   return !keys_.empty();
 }
 
