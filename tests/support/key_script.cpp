@@ -44,6 +44,7 @@ Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inp
     return true;
   });
   trace.result = screen();
+  trace.screens.push_back(snapshot());
   EXPECT_EQ(next, inputs.size()) << "the screen left before its script was used up";
   backend.on_keys_exhausted(nullptr);
   trace.beeps = backend.beeps().size() - beeps_before;

@@ -50,8 +50,8 @@ inline pc::InputEvent wheel_turn(bool down) {
       {down ? pc::MouseAction::wheel_down : pc::MouseAction::wheel_up, pc::MouseButton::none, 12, 40});
 }
 
-// What a screen did with one script: the screen at every wait, the beeps,
-// and what it returned.
+// What a screen did with one script: the screen at every wait and the one
+// it left behind, the beeps, and what it returned.
 struct Trace {
   std::vector<Screen> screens;
   std::size_t beeps = 0;
