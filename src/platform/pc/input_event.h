@@ -23,6 +23,7 @@ struct MouseEvent {
 
   // The left button went down: what every screen takes as a click.
   bool is_click() const { return action == MouseAction::press && button == MouseButton::left; }
+  bool operator==(const MouseEvent&) const = default;
 };
 static_assert(sizeof(MouseEvent) == 4);
 
@@ -33,6 +34,7 @@ struct InputEvent {
 
   static InputEvent of_key(uint16_t code) { return {false, code, {}}; }
   static InputEvent of_mouse(MouseEvent event) { return {true, 0, event}; }
+  bool operator==(const InputEvent&) const = default;
 };
 
 }  // namespace pc
