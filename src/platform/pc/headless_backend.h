@@ -1,7 +1,7 @@
 #pragma once
-// The backend for tests: keys and mouse events come from a script, time is a virtual clock
-// that sleeping advances, and everything the program shows or sounds is kept
-// for the test to read back.
+// The backend for tests: keys and mouse events come from a script, time is a
+// virtual clock that sleeping advances, and everything the program shows or
+// sounds is kept for the test to read back.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,15 +33,6 @@ class HeadlessBackend final : public Backend {
     for (char c : text) push_key(static_cast<uint8_t>(c));
   }
   void push_mouse(MouseEvent event) { keys_.push_back(InputEvent::of_mouse(event)); }
-  // A press of the left button at a screen cell.
-  void push_click(int row, int column) {
-    push_mouse({MouseAction::press, MouseButton::left, static_cast<uint8_t>(row), static_cast<uint8_t>(column)});
-  }
-  // The wheel turned one notch; down moves towards the end of what is shown.
-  void push_wheel(bool down, int row = 12, int column = 40) {
-    push_mouse({down ? MouseAction::wheel_down : MouseAction::wheel_up, MouseButton::none, static_cast<uint8_t>(row),
-                static_cast<uint8_t>(column)});
-  }
   // Scripted keys and mouse events not taken yet.
   size_t keys_left() const { return keys_.size(); }
   // Called when the program waits and no input is left; it may push more
