@@ -325,8 +325,7 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
     const uint16_t key =
         input.is_mouse ? translate_mouse(screen, at, input.mouse) : translate_key(bar, screen, at, input.key);
     if (input.is_mouse && key == 0) continue;
-    // Translating leaves a pull-down open or closed, except for a click on a
-    // title, which closes it to open another.
+    // Asked after translating: a click on another title has closed the open pull-down.
     outcome = at.pulled_down() ? pulldown_key(screen, at, key) : bar_key(screen, at, key);
     if (outcome.done) break;
     screen.draw_titles(at.menu);
