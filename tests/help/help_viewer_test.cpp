@@ -149,7 +149,8 @@ TEST_F(ViewerTest, TheWheelTurnsPagesAndClicksDoNothing) {
   EXPECT_EQ(help_by_keys.result, 'x');
 
   manual_locations = HelpLocation{3, {20, 21, 22}};
-  EXPECT_EQ(testsupport::trace_inputs(backend, {wheel_turn(true), wheel_turn(false), wheel_turn(false), esc}, manual).screens,
+  const Inputs manual_wheel{wheel_turn(true), wheel_turn(false), wheel_turn(false), esc};
+  EXPECT_EQ(testsupport::trace_inputs(backend, manual_wheel, manual).screens,
             testsupport::trace_inputs(backend, {pgdn, pgup, pgup, esc}, manual).screens);
 
   const pc::InputEvent right_button = pc::InputEvent::of_mouse({pc::MouseAction::press, pc::MouseButton::right, 5, 5});

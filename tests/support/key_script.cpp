@@ -27,7 +27,8 @@ std::shared_ptr<std::size_t> script_steps(pc::HeadlessBackend& backend, std::vec
   return taken;
 }
 
-Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inputs, const std::function<int()>& screen) {
+Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inputs,
+                   const std::function<int()>& screen) {
   pc::attach(backend);
   Trace trace;
   const std::size_t beeps_before = backend.beeps().size();

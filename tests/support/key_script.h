@@ -60,6 +60,7 @@ struct Trace {
 
 // Runs `screen` on a fresh machine, handing it one input at each wait after
 // recording the screen; the script must be used up exactly.
-Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inputs, const std::function<int()>& screen);
+Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inputs,
+                   const std::function<int()>& screen);
 
 }  // namespace testsupport

@@ -277,7 +277,9 @@ TEST_F(AskBoxTest, ClicksOnYAndNAnswerAsTheirKeys) {
       int row = -1, column = -1;
       for (int r = 0; r < 25 && row < 0; ++r) {
         for (int c = 0; c + 4 < 80; ++c) {
-          auto at = [&](int k) { return static_cast<char>(by_key.screens[0][static_cast<size_t>(r * 80 + c + k)] & 0xFF); };
+          auto at = [&](int k) {
+            return static_cast<char>(by_key.screens[0][static_cast<size_t>(r * 80 + c + k)] & 0xFF);
+          };
           if (at(0) == '(' && at(1) == 'Y' && at(2) == '/' && at(3) == 'N' && at(4) == ')') {
             row = r;
             column = c + (typed == 'Y' ? 1 : 3);

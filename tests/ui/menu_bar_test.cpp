@@ -250,7 +250,8 @@ TEST_F(MenuMouseTest, ClicksDoWhatTheirKeysDo) {
   };
   const Case cases[] = {
       {"a title pulls its menu down", {key('E'), key(Enter)}, {title(1), key(Enter)}},
-      {"the last letter of a title", {key('F'), key(Enter)}, {testsupport::click_at(1, title_column(3) + 7), key(Enter)}},
+      {"the last letter of a title", {key('F'), key(Enter)},
+       {testsupport::click_at(1, title_column(3) + 7), key(Enter)}},
       {"the next title while one is down", {key('E'), key(Right), key(Enter)}, {title(1), title(2), key(Enter)}},
       {"the title before", {key('F'), key(Left), key(Enter)}, {title(3), title(2), key(Enter)}},
       {"a title far off", {key('M'), key(Left), key(Enter)}, {title(0), title(5), key(Enter)}},

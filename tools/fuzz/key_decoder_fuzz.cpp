@@ -27,7 +27,8 @@ bool is_valid_code(uint16_t code) {
 
 bool is_valid(const pc::InputEvent& event) {
   if (!event.is_mouse) return is_valid_code(event.key);
-  const bool wheel = event.mouse.action == pc::MouseAction::wheel_up || event.mouse.action == pc::MouseAction::wheel_down;
+  const pc::MouseAction action = event.mouse.action;
+  const bool wheel = action == pc::MouseAction::wheel_up || action == pc::MouseAction::wheel_down;
   return event.mouse.row < 25 && event.mouse.column < 80 && wheel == (event.mouse.button == pc::MouseButton::none);
 }
 

@@ -124,7 +124,8 @@ class Generator {
         return s;
       }
       case 6:  // SGR mouse report of motion, or past the 80 x 25 screen
-        if (below(2) == 0) return "\x1b[<" + std::to_string(32 + below(32)) + ";" + digits(3) + ";" + digits(3) + pick("Mm");
+        if (below(2) == 0)
+          return "\x1b[<" + std::to_string(32 + below(32)) + ";" + digits(3) + ";" + digits(3) + pick("Mm");
         return "\x1b[<" + digits(1) + ";" + std::to_string(81 + below(9000)) + ";" + digits(1) + pick("Mm");
       case 7: {  // SS3 that is no key
         char final_byte;
