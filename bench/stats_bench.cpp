@@ -1,7 +1,10 @@
 // Times FileStat on a 256 MiB file, the whole command on the headless screen
 // (Esc at the table ends it), beside a plain C byte counter with four tables
-// reading the same file in 1 MiB chunks, and ends with the ratio of the two.
-// Two files: noise, as an encrypted file looks, and English-like text.
+// reading the same file in 1 MiB chunks and beside the reads alone (the most
+// any count could reach), and ends with the ratios. FileStat runs twice: on
+// every processor the process may use, and held to the first one, where the
+// count takes its one-thread path. Two files: noise, as an encrypted file
+// looks, and English-like text.
 //
 //   bench_stats [benchmark options]
 //
@@ -9,6 +12,7 @@
 // page cache afterwards, and removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +95,44 @@ std::array<uint64_t, 256> count_four_tables(const char* path) {
   return counts;
 }
 
+// The reads alone, as `cat FILE > /dev/null` does them: the floor of any count.
+std::size_t read_only(const char* path) {
+  std::size_t total = 0;
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return total;
+  const auto buffer = std::make_unique<uint8_t[]>(kChunk);
+  for (ssize_t got; (got = ::read(fd, buffer.get(), kChunk)) > 0;) total += static_cast<std::size_t>(got);
+  ::close(fd);
+  return total;
+}
+
+// Holds the calling thread, and the threads it starts, to the first processor
+// it may use for one scope, as `taskset -c` would; the mask comes back after.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    held_ = ::sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (held_ && CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    held_ = held_ && ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() {
+    if (held_) ::sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  bool held_ = false;
+};
+
 pc::HeadlessBackend backend;
 
 template <class Work>
@@ -113,6 +155,10 @@ void bench_counter(benchmark::State& state, const Sample* sample) {
   time_runs(state, [&] { benchmark::DoNotOptimize(count_four_tables(sample->path.c_str())); });
 }
 
+void bench_read(benchmark::State& state, const Sample* sample) {
+  time_runs(state, [&] { benchmark::DoNotOptimize(read_only(sample->path.c_str())); });
+}
+
 void bench_file_stats(benchmark::State& state, const Sample* sample) {
   time_runs(state, [&] {
     backend.push_key(keycode::esc);
@@ -120,22 +166,34 @@ void bench_file_stats(benchmark::State& state, const Sample* sample) {
   });
 }
 
+void bench_file_stats_one_core(benchmark::State& state, const Sample* sample) {
+  const OneProcessor one;
+  bench_file_stats(state, sample);
+}
+
 
 class RatioReporter : public TimingReporter {
  public:
 
   void print_ratios() const {
-    std::printf("\nFileStat on a 256 MiB file, time as a multiple of the four-table counter's (goal: 0.9 or less)\n");
+    std::printf("\nFileStat on a 256 MiB file, time as a multiple of another's, fastest (mean)\n");
     for (const Sample& sample : samples) {
-      const Timing* counter = find(std::string("counter4/") + sample.label);
-      const Timing* stats = find(std::string("file_stats/") + sample.label);
-      if (counter == nullptr || stats == nullptr) continue;
-      std::printf("%-6s fastest %4.2f (%.1f ms / %.1f ms), mean %4.2f\n", sample.label,
-                  stats->fastest / counter->fastest, stats->fastest / 1e6,
-                  counter->fastest / 1e6, stats->mean() / counter->mean());
+      const std::string label = sample.label;
+      ratio(label, "file_stats", "counter4", "0.9");
+      ratio(label, "file_stats", "read", "2.0");
+      ratio(label, "file_stats_1core", "counter4", "1.0, as before the second thread");
+      ratio(label, "file_stats_1core", "read", "none");
     }
   }
 
+ private:
+  void ratio(const std::string& label, const char* subject, const char* baseline, const char* goal) const {
+    const Timing* s = find(std::string(subject) + "/" + label);
+    const Timing* b = find(std::string(baseline) + "/" + label);
+    if (s == nullptr || b == nullptr) return;
+    std::printf("%-6s %-16s / %-8s %5.2f (%5.2f)  %6.1f ms / %6.1f ms  goal: %s\n", label.c_str(), subject, baseline,
+                s->fastest / b->fastest, s->mean() / b->mean(), s->fastest / 1e6, b->fastest / 1e6, goal);
+  }
 };
 
 // The engine must give the counter's counts, or the race means nothing.
@@ -173,7 +231,12 @@ int main(int argc, char** argv) {
     for (const Sample& sample : samples) {
       benchmark::RegisterBenchmark((std::string("counter4/") + sample.label).c_str(), bench_counter, &sample)
           ->UseManualTime();
+      benchmark::RegisterBenchmark((std::string("read/") + sample.label).c_str(), bench_read, &sample)
+          ->UseManualTime();
       benchmark::RegisterBenchmark((std::string("file_stats/") + sample.label).c_str(), bench_file_stats, &sample)
+          ->UseManualTime();
+      benchmark::RegisterBenchmark((std::string("file_stats_1core/") + sample.label).c_str(),
+                                   bench_file_stats_one_core, &sample)
           ->UseManualTime();
     }
     RatioReporter reporter;

@@ -65,6 +65,7 @@ hf() { hyperfine --style basic --runs "$runs" "$@"; }
 peak() {  # COMMAND...: its peak resident size in KiB
   if /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null; then cat "$work/peak"; else echo failed; fi
 }
+one_cpu() { taskset -pc $$ | sed 's/.*: //; s/[-,].*//'; }  # the first processor this shell may use
 line() { printf '  %-16s %12s %12s\n' "$@"; }
 
 # Prints clkbx's time over the other tool's from a hyperfine JSON export.
@@ -75,7 +76,7 @@ path, subject, baseline, goal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]),
 results = json.load(open(path))["results"]
 s, b = results[subject], results[baseline]
 mean, fastest = s["mean"] / b["mean"], s["min"] / b["min"]
-print("  %-15s / %-12s mean %6.3f  fastest %6.3f  goal <= %-7g %-6s (%.3f s / %.3f s, %.1f times as fast)"
+print("  %-16s / %-12s mean %6.3f  fastest %6.3f  goal <= %-7g %-6s (%.3f s / %.3f s, %.1f times as fast)"
       % (s["command"], b["command"], mean, fastest, goal, "met" if mean <= goal else "MISSED",
          s["mean"], b["mean"], b["mean"] / s["mean"]))
 PY
@@ -101,11 +102,18 @@ for section in "${sections[@]}"; do
       rm -f "$work/out"
       ;;
     stats)
+      # cat reads the file and counts nothing: the floor of any count. The
+      # program runs twice, on every processor and held to one, where the
+      # count takes its one-thread path and should keep the plain counter's
+      # pace, as it did before it had a second thread.
       hf --warmup 1 --export-json "$work/stats.json" \
         -n "clkbx --stats" "$(q "$program") --stats $(q "$data")" \
         -n "ent" "ent $(q "$data")" \
-        -n "byte_count" "$(q "$counter") $(q "$data")"
-      results+=("$(report "$work/stats.json" 0 1 0.0625)" "$(report "$work/stats.json" 0 2 0.9)")
+        -n "byte_count" "$(q "$counter") $(q "$data")" \
+        -n "cat" "cat $(q "$data") >/dev/null" \
+        -n "one-core --stats" "taskset -c $(one_cpu) $(q "$program") --stats $(q "$data")"
+      results+=("$(report "$work/stats.json" 0 1 0.0625)" "$(report "$work/stats.json" 0 2 0.9)"
+        "$(report "$work/stats.json" 0 3 2.0)" "$(report "$work/stats.json" 4 2 1.0)")
       ;;
     wipe)
       # A fresh copy for every run, in the cache and on the disk before the

@@ -1,4 +1,4 @@
-// Program entry: the command-line face when an argument begins with "--",
+// Program entry: the command-line face when an argument begins with "-",
 // otherwise the full-screen program on a real terminal.
 #include <clocale>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "cli/batch_commands.h"
 #include "cli/command_line.h"
 #include "app/program.h"
+#include "platform/host/no_core_dump.h"
 #include "platform/pc/pc.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -65,6 +66,7 @@ int run_command_line(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::forbid_core_dumps();
   std::setlocale(LC_ALL, "");
   if (wants_command_line(argc, argv)) return run_command_line(argc, argv);
   return run_full_screen(argc, argv);

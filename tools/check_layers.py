@@ -37,6 +37,7 @@ ENGINES = [
     "crypt/key_schedule.h",
     "crypt/keystream_table.h",
     "crypt/file_transform*",
+    "crypt/chunk_pipeline*",
     "files/wipe_engine*",
     "stats/byte_*",
 ]

@@ -1,5 +1,6 @@
 #include "app/file_commands.h"
 
+#include "crypt/cipher.h"
 #include "crypt/file_processor.h"
 #include "crypt/options_dialog.h"
 #include "files/dir_browser.h"
@@ -32,8 +33,14 @@ bool choose_file_by_listing(char mode) {
     return false;
   }
   const int16_t picked = dir_browse(count);
-  (void)picked;  // dir_browse has already joined the picked name onto work_dir
   if (cancel_flag != 0) return false;
+  // dir_browse has joined the picked name onto work_dir; a name that now
+  // leads to a file other than the one listed is a file no longer there.
+  if (picked >= 0 && picked < dir_table.count &&
+      !still_reaches_listed_file(dir_table.entries[picked], chosen_file)) {
+    show_bad_file_name(chosen_file);
+    return false;
+  }
   return confirm_exists();
 }
 
@@ -48,6 +55,8 @@ void encrypt_or_decrypt(bool chosen, char mode) {
   if (!chosen || options_dialog(chosen_file, mode) != 1) return;
   PathText& destination = mode == 'E' ? encrypt_dest : decrypt_dest;
   process_file(chosen_file, destination, key_text, static_cast<uint8_t>(method_text[0] - '0'));
+  // The key text stays, to be proposed again; what the cipher made from it goes.
+  cipher_forget_keys();
 }
 
 void show_statistics(bool chosen) {

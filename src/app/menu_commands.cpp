@@ -34,28 +34,24 @@ CommandId then_retain(const MenuCommand&) {
   return kRetain;
 }
 
-CommandId encrypt_by_listing(const MenuCommand& item) {
-  encrypt_or_decrypt(choose_file_by_listing('E'), 'E');
+// The file commands choose their file from the listing ('E', 'D' or 'B' tell
+// it which command asks) or by a typed name, then run with it.
+enum class ChooseBy : uint8_t { listing, name };
+
+template <char command, ChooseBy by>
+auto chosen_file() {
+  return by == ChooseBy::listing ? choose_file_by_listing(command) : choose_file_by_name();
+}
+
+template <char mode, ChooseBy by>
+CommandId transform_command(const MenuCommand& item) {
+  encrypt_or_decrypt(chosen_file<mode, by>(), mode);
   return item.id;
 }
-CommandId encrypt_by_name(const MenuCommand& item) {
-  encrypt_or_decrypt(choose_file_by_name(), 'E');
-  return item.id;
-}
-CommandId decrypt_by_listing(const MenuCommand& item) {
-  encrypt_or_decrypt(choose_file_by_listing('D'), 'D');
-  return item.id;
-}
-CommandId decrypt_by_name(const MenuCommand& item) {
-  encrypt_or_decrypt(choose_file_by_name(), 'D');
-  return item.id;
-}
-CommandId stats_by_listing(const MenuCommand& item) {
-  show_statistics(choose_file_by_listing('B'));
-  return item.id;
-}
-CommandId stats_by_name(const MenuCommand& item) {
-  show_statistics(choose_file_by_name());
+
+template <ChooseBy by>
+CommandId stats_command(const MenuCommand& item) {
+  show_statistics(chosen_file<'B', by>());
   return item.id;
 }
 CommandId end_program(const MenuCommand&) { return kEndProgram; }
@@ -78,18 +74,18 @@ constexpr std::array kManualItems{
 };
 constexpr std::array kEncryptItems{
     MenuCommand{201, 'S', "SelectMenu", "Select the file to encrypt from a directory listing using a color bar.", {},
-                encrypt_by_listing},
-    MenuCommand{202, 'T', "Type Name ", kTypeName, {}, encrypt_by_name},
+                transform_command<'E', ChooseBy::listing>},
+    MenuCommand{202, 'T', "Type Name ", kTypeName, {}, transform_command<'E', ChooseBy::name>},
 };
 constexpr std::array kDecryptItems{
     MenuCommand{301, 'S', "SelectMenu", "Select the file to decrypt from a directory listing using a color bar.", {},
-                decrypt_by_listing},
-    MenuCommand{302, 'T', "Type Name ", kTypeName, {}, decrypt_by_name},
+                transform_command<'D', ChooseBy::listing>},
+    MenuCommand{302, 'T', "Type Name ", kTypeName, {}, transform_command<'D', ChooseBy::name>},
 };
 constexpr std::array kFileStatItems{
     MenuCommand{401, 'S', "SelectMenu", "Select the file to analyize from a directory listing using a color bar.", {},
-                stats_by_listing},
-    MenuCommand{402, 'T', "Type Name ", kTypeName, {}, stats_by_name},
+                stats_command<ChooseBy::listing>},
+    MenuCommand{402, 'T', "Type Name ", kTypeName, {}, stats_command<ChooseBy::name>},
 };
 constexpr std::array kInstallItems{
     MenuCommand{501, 'R', "Retain  ", "Retain changes, save them to disk, and use these new defaults immediately.", {},

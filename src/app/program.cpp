@@ -10,6 +10,7 @@
 #include "config/config_file.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
+#include "state/run_keys.h"
 #include "state/file_texts.h"
 #include "help/help_index.h"
 #include "help/help_viewer.h"
@@ -18,6 +19,7 @@
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/scoped_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "ui/menu_bar.h"
@@ -55,9 +57,18 @@ void set_up_run_texts() {
   path_join(decrypt_dest, "Decrypt.TXT");
 }
 
+// However the run ends, the keys it held are cleared.
+struct RunKeysForgotten {
+  RunKeysForgotten() = default;
+  RunKeysForgotten(const RunKeysForgotten&) = delete;
+  RunKeysForgotten& operator=(const RunKeysForgotten&) = delete;
+  ~RunKeysForgotten() { forget_run_keys(); }
+};
+
 }  // namespace
 
 int run_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const RunKeysForgotten forget_keys;
   if (refuse_old_dos(out)) return 1;
   pc::dos_ignore_break();
   if (argc == 2) {
@@ -79,10 +90,10 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
   ScreenCursor own_cursor{};
   video_init(own_cursor);
 
-  TextWindow backdrop;
-  win_create(backdrop, WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.main_bg, live_config.main_text),
-             FRAME_NONE, make_attribute(live_config.main_bg, live_config.border_text));
-  win_open(backdrop);
+  ScopedWindow backdrop;
+  backdrop.create(WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.main_bg, live_config.main_text), FRAME_NONE,
+                  make_attribute(live_config.main_bg, live_config.border_text));
+  win_open(backdrop.get());
   set_context_help_handler(help_context);
   set_critical_handler(1);
   title_screen();
@@ -90,8 +101,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
   command_loop();
 
   set_critical_handler(0);
-  win_close(backdrop);
-  win_destroy(backdrop);
+  backdrop.release();
   set_cursor_pos(start_row, start_column, 0);
   show_cursor(1);
   pc::present();

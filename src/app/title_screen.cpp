@@ -5,6 +5,7 @@
 #include "state/help_location.h"
 #include "platform/pc/pc.h"
 #include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -17,14 +18,12 @@ namespace {
 // While standing at its last place it lets the caller prepare the next window.
 template <typename WhileShown>
 void show_box(int top, int left, WhileShown while_shown) {
-  TextWindow box;
-  win_create(box, WINDOW_PLAIN, top, left, top + 2, left + 3, make_attribute(live_config.alternate_bg, live_config.main_text),
+  ScopedWindow box;
+  box.create(WINDOW_PLAIN, top, left, top + 2, left + 3, make_attribute(live_config.alternate_bg, live_config.main_text),
              FRAME_DOUBLE, make_attribute(live_config.alternate_bg, live_config.border_text));
-  win_open(box);
+  win_open(box.get());
   pc::frame_step();
   while_shown();
-  win_close(box);
-  win_destroy(box);
 }
 
 void fill_title_window(TextWindow& title) {
@@ -47,19 +46,17 @@ void title_screen() {
 
   for (int column = 0; column <= 40; ++column) show_box(22, column, [] {});
 
-  TextWindow title;
+  ScopedWindow title;
   for (int row = 22; row >= 10; --row) {
     show_box(row, 41, [&] {
       if (row != 10) return;
-      win_create(title, WINDOW_EXPLODE, 0, 0, 24, 79, make_attribute(live_config.alternate_bg, live_config.main_text),
-                 FRAME_DOUBLE, make_attribute(live_config.alternate_bg, live_config.border_text));
-      fill_title_window(title);
+      title.create(WINDOW_EXPLODE, 0, 0, 24, 79, make_attribute(live_config.alternate_bg, live_config.main_text),
+                   FRAME_DOUBLE, make_attribute(live_config.alternate_bg, live_config.border_text));
+      fill_title_window(title.get());
     });
   }
 
-  win_open(title);
+  win_open(title.get());
   show_cursor(1);
   read_key();
-  win_close(title);
-  win_destroy(title);
 }

@@ -6,6 +6,7 @@
 #include "cli/progress_line.h"
 #include "config/config_file.h"
 #include "config/config_store.h"
+#include "crypt/cipher.h"
 #include "crypt/file_transform.h"
 #include "platform/host/host_files.h"
 #include "platform/host/interrupt_cleanup.h"
@@ -48,8 +49,11 @@ int run_batch(const CommandLine& line, std::ostream& out, std::ostream& err) {
       out << kProgramName << ' ' << kProgramVersion << '\n';
       return kExitDone;
     case BatchCommand::encrypt:
-    case BatchCommand::decrypt:
-      return run_transform(line, err);
+    case BatchCommand::decrypt: {
+      const int status = run_transform(line, err);
+      cipher_forget_keys();  // the key text itself is cleared as run_transform ends
+      return status;
+    }
     case BatchCommand::stats:
       return run_stats(line, out, err);
     case BatchCommand::wipe:

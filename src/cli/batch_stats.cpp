@@ -5,7 +5,11 @@
 #include <string>
 
 #include "cli/batch_commands.h"
+#include "cli/progress_line.h"
 #include "platform/host/host_files.h"
+#include "platform/terminal/host_terminal.h"
+#include "platform/terminal/shell_quote.h"
+#include "platform/terminal/utf8.h"
 
 namespace {
 
@@ -16,46 +20,49 @@ std::string median_number(const ByteFigures& figures) {
   return std::to_string(figures.median) + (figures.median_half ? ".5" : "");
 }
 
-// A JSON string. Valid UTF-8 goes through as it is; a byte that is not part
-// of it (a file name may hold any byte) is written as the character of the
-// same number, so the output is always valid JSON.
-std::string json_string(const char* text) {
+// A JSON string of a name. A name that is UTF-8 is written as it is, with
+// the characters JSON or a terminal cannot take as they are escaped; in one
+// that is not, each decoding error becomes one U+FFFD (as strict decoders
+// replace them), and the caller adds the name's bytes in hex beside it.
+std::string json_string(std::string_view text) {
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  for (std::size_t i = 0; bytes[i] != 0;) {
-    const unsigned char c = bytes[i];
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = utf8::decode(text.substr(at), code);
     char escaped[8];
-    if (c == '"' || c == '\\') {
+    if (length == 0) {
+      out += "\\ufffd";
+      at += utf8::error_length(text.substr(at));
+      continue;
+    }
+    if (code == '"' || code == '\\') {
       out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += static_cast<char>(code);
+    } else if (code == '\n') {
+      out += "\\n";
+    } else if (code == '\t') {
+      out += "\\t";
+    } else if (acts_on_terminal(code)) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
       out += escaped;
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (c > 0xF4) length = 0;
-    bool valid = length > 0;
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (bytes[i + k] & 0xC0) == 0x80;
-    if (valid) {
-      out.append(reinterpret_cast<const char*>(bytes + i), length);
-      i += length;
     } else {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-      ++i;
+      out.append(text.substr(at, length));
     }
+    at += length;
   }
   return out + "\"";
+}
+
+// The bytes of a name in lower-case hex, two digits each.
+std::string hex_bytes(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+  }
+  return out;
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ void print_stats_text(std::ostream& out, const char* name, const ByteCounts& cou
   const ByteFigures figures = byte_figures(counts);
   const HistogramBlocks blocks = histogram_blocks(counts);
   char line[160];
-  out << "file: " << name << '\n';
+  out << "file: " << quoted(name) << '\n';
   out << "characters: " << counts.total << '\n';
   std::snprintf(line, sizeof line, "mode: %u (%02X hex)\n", static_cast<unsigned>(figures.mode),
                 static_cast<unsigned>(figures.mode));
@@ -101,7 +108,9 @@ void print_stats_text(std::ostream& out, const char* name, const ByteCounts& cou
 void print_stats_json(std::ostream& out, const char* name, const ByteCounts& counts) {
   const ByteFigures figures = byte_figures(counts);
   const HistogramBlocks blocks = histogram_blocks(counts);
-  out << "{\"file\": " << json_string(name) << ", \"characters\": " << counts.total
+  out << "{\"file\": " << json_string(name);
+  if (!utf8::is_valid(name)) out << ", \"file_bytes\": \"" << hex_bytes(name) << '"';
+  out << ", \"characters\": " << counts.total
       << ", \"mode\": " << static_cast<unsigned>(figures.mode) << ", \"median\": " << median_number(figures)
       << ", \"mean\": " << figures.mean << ", \"std_dev\": " << figures.std_dev << ", \"range\": " << figures.range
       << ", \"min\": " << figures.min_count << ", \"max\": " << figures.max_count << ", \"counts\": [";
@@ -117,14 +126,19 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (const char* name : line.files) {
     host::Opened opened = host::open_for_reading(name);
     if (!opened.file) {
-      err << "clkbx: cannot open '" << name << "': " << host::problem_text(opened.problem) << '\n';
+      err << "clkbx: cannot open " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
       status = kExitFailed;
       continue;
     }
     ByteCounts counts;
-    if (!count_file(opened.file, counts)) {
+    const int64_t length = opened.file.length64();
+    ProgressLine progress(err, !line.quiet && host::is_terminal(2), "counting",
+                          length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
+    const bool counted = count_file(opened.file, counts, [&progress](uint64_t done) { progress.update(done); });
+    progress.finish();
+    if (!counted) {
       // Figures of part of a file would pass for the whole file's.
-      err << "clkbx: error reading '" << name << "'\n";
+      err << "clkbx: error reading " << quoted(name) << '\n';
       status = kExitFailed;
       continue;
     }

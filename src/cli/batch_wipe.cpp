@@ -1,9 +1,11 @@
 // --wipe: the Secure wipe of the listing, for files named on the command line.
+#include <cstdio>
 #include <string>
 
 #include "cli/batch_commands.h"
 #include "cli/progress_line.h"
 #include "files/wipe_engine.h"
+#include "platform/dos/dos_host.h"
 #include "platform/host/host_files.h"
 #include "platform/terminal/host_terminal.h"
 
@@ -12,7 +14,7 @@ namespace {
 // Asks on the terminal; only an answer that begins with y or Y goes on.
 bool confirmed(const char* name) {
   const std::string prompt =
-      std::string("clkbx: wipe '") + name + "' (overwrite it nine times, then delete it)? [y/N] ";
+      "clkbx: wipe " + quoted(name) + " (overwrite it nine times, then delete it)? [y/N] ";
   const auto answer = host::read_terminal_line(prompt.c_str(), 16, true);
   return answer && !answer->text.empty() && (answer->text[0] == 'y' || answer->text[0] == 'Y');
 }
@@ -20,40 +22,47 @@ bool confirmed(const char* name) {
 bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
   host::Opened opened = host::open_for_update(name);
   if (!opened.file) {
-    err << "clkbx: cannot wipe '" << name << "': " << host::problem_text(opened.problem) << '\n';
+    err << "clkbx: cannot wipe " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
     return false;
   }
   if (!line.yes && !confirmed(name)) {
-    err << "clkbx: '" << name << "' not wiped\n";
+    err << "clkbx: " << quoted(name) << " not wiped\n";
     return false;
   }
 
-  const int64_t length = opened.file.length64();
-  const uint64_t total = length < 0 ? 0 : static_cast<uint64_t>(length) * kWipePasses * kWipePatterns.size();
-  ProgressLine progress(err, !line.quiet && host::is_terminal(2), "wiping", total);
-  uint64_t patterns_done = 0;
+  const int64_t measured = opened.file.length64();
+  const uint64_t length = measured < 0 ? 0 : static_cast<uint64_t>(measured);
+  ProgressLine progress(err, !line.quiet && host::is_terminal(2), "wiping",
+                        length * kWipePasses * kWipePatterns.size());
+  uint64_t patterns_begun = 0;
   int remove_error = 0;
+  // The name is removed only while it still reaches the file just wiped.
+  const auto wiped_file = dos::host_file_of_handle(name, opened.file.handle());
   const WipeResult result = wipe_and_delete(
-      opened.file, [&] { return host::remove_file(name, remove_error); },
+      opened.file, [&] { return wiped_file && dos::remove_host_file(*wiped_file, remove_error); },
       [&](const WipeStep& step) {
         if (step.kind != WipeStep::pattern_starts) return;
-        progress.update(patterns_done * step.length);
-        ++patterns_done;
-      });
+        char stage[64];
+        std::snprintf(stage, sizeof stage, "pass %d of %d, pattern %s", step.pass, kWipePasses, step.pattern->name);
+        progress.set_stage(stage);
+        progress.update(patterns_begun * length);
+        ++patterns_begun;
+      },
+      [&](uint64_t written) { progress.update((patterns_begun - 1) * length + written); });
   progress.finish();
   switch (result) {
     case WipeResult::wiped:
       return true;
     case WipeResult::not_opened:
-      err << "clkbx: cannot wipe '" << name << "'\n";
+      err << "clkbx: cannot wipe " << quoted(name) << '\n';
       break;
     case WipeResult::write_failed:
-      err << "clkbx: error writing '" << name << "' while wiping; it was deleted, but not every pattern reached "
-          << "the disk\n";
+      err << "clkbx: error writing " << quoted(name) << " while wiping; it was kept, since not all of it could be "
+          << "overwritten\n";
       break;
     case WipeResult::delete_failed:
-      err << "clkbx: '" << name << "' was overwritten but could not be deleted: " << host::error_text(remove_error)
-          << '\n';
+      err << "clkbx: " << quoted(name) << " was overwritten but could not be deleted: "
+          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
   return false;

@@ -1,84 +1,96 @@
 #include "cli/command_line.h"
 
-#include <array>
+#include <getopt.h>
+
 #include <charconv>
 #include <cstring>
-#include <string_view>
 
+#include "platform/terminal/shell_quote.h"
 #include "state/text_sizes.h"
 
 const char* const kUsageText =
-    "Usage: clkbx [CONFIG-FILE]       the full-screen program\n"
-    "       clkbx --encrypt [OPTION]... SOURCE DEST\n"
-    "       clkbx --decrypt [OPTION]... SOURCE DEST\n"
-    "       clkbx --stats [--json] FILE...\n"
-    "       clkbx --wipe [--yes] FILE...\n"
-    "       clkbx --help | --version\n"
+    "Usage: clkbx [CONFIG-FILE]        the full-screen program\n"
+    "       clkbx -e|-d [OPTION]... SOURCE DEST\n"
+    "       clkbx -s [--json] [-q] FILE...\n"
+    "       clkbx -w [-y] [-q] FILE...\n"
+    "       clkbx -h | -V\n"
     "\n"
-    "Encrypt or decrypt SOURCE into DEST, byte for byte as the full-screen\n"
-    "Encrypt and Decrypt do:\n"
-    "  --method N       method 1-5 (default: the configuration's default method)\n"
-    "  --key-slot N     the configuration's stored key N, 1-10 (or A-J)\n"
-    "  --key-file FILE  the first line of FILE is the key\n"
-    "                   Without either, the key is asked on the terminal (twice\n"
-    "                   when encrypting), or read as one line from standard input\n"
-    "                   when there is no terminal. A key is 1 to 40 characters.\n"
-    "  --config FILE    configuration file (default CLKBX.CNF in the current\n"
-    "                   directory); also starts the full-screen program with it\n"
-    "  --force          replace an existing DEST\n"
-    "  --quiet          no progress line\n"
+    "  -e, --encrypt        encrypt SOURCE into DEST\n"
+    "  -d, --decrypt        decrypt SOURCE into DEST; both write the bytes that\n"
+    "                       the full-screen Encrypt and Decrypt write\n"
+    "  -m, --method=N       method 1-5 (default: the configuration's default method)\n"
+    "      --key-slot=N     the configuration's stored key N, 1-10 (or A-J)\n"
+    "  -k, --key-file=FILE  the first line of FILE is the key\n"
+    "                       Without either, the key is asked on the terminal\n"
+    "                       (twice when encrypting), or read as one line from\n"
+    "                       standard input when there is no terminal. A key is\n"
+    "                       1 to 40 characters.\n"
+    "      --config=FILE    configuration file (default CLKBX.CNF in the current\n"
+    "                       directory); alone, starts the full screen with it\n"
+    "  -f, --force          replace an existing DEST\n"
+    "  -q, --quiet          no progress line\n"
     "\n"
-    "  --stats          byte statistics of each FILE, as the FileStat screen;\n"
-    "    --json         one JSON object per line for each FILE\n"
-    "  --wipe           overwrite each FILE nine times, flushed to the disk\n"
-    "                   after every pattern, then delete it;\n"
-    "    --yes          without asking first\n"
+    "  -s, --stats          byte statistics of each FILE, as the FileStat screen\n"
+    "      --json           one JSON object per line for each FILE\n"
+    "  -w, --wipe           overwrite each FILE nine times, flushed to the disk\n"
+    "                       after every pattern, then delete it\n"
+    "  -y, --yes            wipe without asking first\n"
     "\n"
-    "  --               every later argument is a file name\n"
+    "  -h, --help           this text\n"
+    "  -V, --version        the program's name and version\n"
+    "  --                   every later argument is a file name\n"
     "\n"
+    "Any argument that begins with '-' chooses this command line; a configuration\n"
+    "file whose name does is given to the full-screen program as ./-NAME.\n"
     "Exit status: 0 done, 1 a file could not be processed, 2 a usage error.\n";
 
 const char* const kUsageHint = "Try 'clkbx --help' for more information.\n";
 
 namespace {
 
-enum class OptionKind : uint8_t { command, flag, value };
+// getopt_long's tables, made from kOptions. Every option answers with the
+// code kFirstCode + its index in kOptions, whichever of its names is used.
+constexpr int kFirstCode = 256;
+constexpr int kOperandCode = 1;  // an operand, returned in place ("-" optstring)
 
-// Which commands an option goes with, as bits of BatchCommand.
-constexpr unsigned bit(BatchCommand command) { return 1u << static_cast<unsigned>(command); }
-constexpr unsigned kCrypt = bit(BatchCommand::encrypt) | bit(BatchCommand::decrypt);
-constexpr unsigned kBatch = kCrypt | bit(BatchCommand::stats) | bit(BatchCommand::wipe);
+constexpr auto kLongOptions = [] {
+  std::array<option, kOptions.size() + 1> table{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i)
+    table[i] = {kOptions[i].name, kOptions[i].kind == OptionKind::value ? required_argument : no_argument, nullptr,
+                kFirstCode + static_cast<int>(i)};
+  return table;  // ends with the all-zero entry
+}();
 
-struct OptionRule {
-  std::string_view name;
-  OptionKind kind;
-  BatchCommand command;  // for OptionKind::command
-  unsigned applies_to;   // the commands it goes with
-  const char* described; // "--json applies only to --stats"
-};
+// "-:" first: operands come back in order as code 1 (whatever
+// POSIXLY_CORRECT says), and a missing value as ':' rather than '?'.
+constexpr auto kShortOptions = [] {
+  std::array<char, 2 + 2 * kOptions.size() + 1> text{};
+  std::size_t at = 0;
+  text[at++] = '-';
+  text[at++] = ':';
+  for (const OptionRule& rule : kOptions) {
+    if (rule.short_name == '\0') continue;
+    text[at++] = rule.short_name;
+    if (rule.kind == OptionKind::value) text[at++] = ':';
+  }
+  return text;
+}();
 
-constexpr std::array<OptionRule, 14> kOptions{{
-    {"--help", OptionKind::command, BatchCommand::help, 0, ""},
-    {"--version", OptionKind::command, BatchCommand::version, 0, ""},
-    {"--encrypt", OptionKind::command, BatchCommand::encrypt, 0, ""},
-    {"--decrypt", OptionKind::command, BatchCommand::decrypt, 0, ""},
-    {"--stats", OptionKind::command, BatchCommand::stats, 0, ""},
-    {"--wipe", OptionKind::command, BatchCommand::wipe, 0, ""},
-    {"--method", OptionKind::value, BatchCommand::full_screen, kCrypt, "--encrypt and --decrypt"},
-    {"--key-slot", OptionKind::value, BatchCommand::full_screen, kCrypt, "--encrypt and --decrypt"},
-    {"--key-file", OptionKind::value, BatchCommand::full_screen, kCrypt, "--encrypt and --decrypt"},
-    {"--config", OptionKind::value, BatchCommand::full_screen, kCrypt | bit(BatchCommand::full_screen),
-     "--encrypt and --decrypt, or alone"},
-    {"--force", OptionKind::flag, BatchCommand::full_screen, kCrypt, "--encrypt and --decrypt"},
-    {"--quiet", OptionKind::flag, BatchCommand::full_screen, kBatch, "--encrypt, --decrypt, --stats and --wipe"},
-    {"--json", OptionKind::flag, BatchCommand::full_screen, bit(BatchCommand::stats), "--stats"},
-    {"--yes", OptionKind::flag, BatchCommand::full_screen, bit(BatchCommand::wipe), "--wipe"},
-}};
+std::string long_name(const OptionRule& rule) { return std::string("--") + rule.name; }
 
-const OptionRule* find_option(std::string_view name) {
+// "--encrypt" for BatchCommand::encrypt.
+std::string command_name(BatchCommand command) {
   for (const OptionRule& rule : kOptions)
-    if (rule.name == name) return &rule;
-  return nullptr;
+    if (rule.kind == OptionKind::command && rule.command == command) return long_name(rule);
+  return "";
+}
+
+// The index in kOptions of a getopt code: a long option's code or a short name.
+int option_index(int code) {
+  if (code >= kFirstCode && code < kFirstCode + static_cast<int>(kOptions.size())) return code - kFirstCode;
+  for (std::size_t i = 0; i < kOptions.size(); ++i)
+    if (code != 0 && kOptions[i].short_name == code) return static_cast<int>(i);
+  return -1;
 }
 
 // A whole decimal number in [low, high], or nothing.
@@ -95,25 +107,24 @@ bool parse_number(const char* text, int low, int high, int& value) {
 bool parse_key_slot(const char* text, int& slot) {
   if (parse_number(text, 1, 10, slot)) return true;
   const char c = text[0];
-  if (text[1] != '\0') return false;
+  if (c == '\0' || text[1] != '\0') return false;
   if (c >= 'A' && c <= 'J') slot = c - 'A' + 1;
   else if (c >= 'a' && c <= 'j') slot = c - 'a' + 1;
   else return false;
   return true;
 }
 
-
 // Stores an option's value; an error text for a bad one.
 std::string take_value(CommandLine& line, std::string_view name, const char* value) {
-  if (name == "--method") {
+  if (name == "method") {
     if (!parse_number(value, 1, 5, line.method)) return "--method takes a number from 1 to 5, not " + quoted(value);
-  } else if (name == "--key-slot") {
+  } else if (name == "key-slot") {
     if (!parse_key_slot(value, line.key_slot))
       return "--key-slot takes a number from 1 to 10 (or a letter A-J), not " + quoted(value);
-  } else if (name == "--key-file") {
+  } else if (name == "key-file") {
     if (*value == '\0') return "--key-file needs a file name";
     line.key_file = value;
-  } else if (name == "--config") {
+  } else if (name == "config") {
     if (*value == '\0') return "--config needs a file name";
     if (std::strlen(value) >= kPathTextSize)
       return "the configuration file name is longer than " + std::to_string(kPathTextSize - 1) + " characters";
@@ -123,24 +134,102 @@ std::string take_value(CommandLine& line, std::string_view name, const char* val
 }
 
 void set_flag(CommandLine& line, std::string_view name) {
-  if (name == "--force") line.force = true;
-  else if (name == "--quiet") line.quiet = true;
-  else if (name == "--json") line.json = true;
-  else if (name == "--yes") line.yes = true;
+  if (name == "force") line.force = true;
+  else if (name == "quiet") line.quiet = true;
+  else if (name == "json") line.json = true;
+  else if (name == "yes") line.yes = true;
 }
 
-std::string check_operands(const CommandLine& line, std::string_view command_name) {
+// What getopt_long refused: `code` is '?' or ':', `word` the argument it was
+// reading (a bundle of short options, or one long option).
+std::string refusal(int code, const char* word) {
+  const int index = option_index(optopt);
+  if (index >= 0) {
+    const std::string name = long_name(kOptions[static_cast<std::size_t>(index)]);
+    return "option " + name + (code == ':' ? " needs a value" : " takes no value");
+  }
+  if (optopt != 0) return "unknown option " + quoted(std::string("-") + static_cast<char>(optopt));
+  // A long option: unknown, or a prefix of more than one.
+  std::string_view text(word);
+  text = text.substr(0, text.find('='));
+  std::string candidates;
+  for (const OptionRule& rule : kOptions)
+    if (long_name(rule).starts_with(text)) candidates += (candidates.empty() ? "" : ", ") + long_name(rule);
+  if (candidates.find(',') != std::string::npos) return "option " + quoted(text) + " is ambiguous (" + candidates + ")";
+  return "unknown option " + quoted(text);
+}
+
+// The parse under way: the record and the options seen so far, so that a
+// value option or a command given twice is reported (flags may repeat).
+struct Parse {
+  ParsedCommandLine parsed;
+  std::array<bool, kOptions.size()> seen{};
+  bool answered = false;  // --help or --version: the rest is not looked at
+};
+
+// Takes one option found by getopt_long; false after a usage error.
+bool take_option(Parse& parse, const OptionRule& rule, const char* value) {
+  CommandLine& line = parse.parsed.line;
+  auto& was_seen = parse.seen[static_cast<std::size_t>(&rule - kOptions.data())];
+  switch (rule.kind) {
+    case OptionKind::command:
+      // --help and --version answer at once, whatever else is given.
+      if (rule.command == BatchCommand::help || rule.command == BatchCommand::version) {
+        line = CommandLine{};
+        line.command = rule.command;
+        parse.answered = true;
+        return true;
+      }
+      if (line.command == rule.command) {
+        parse.parsed.error = "option " + long_name(rule) + " given twice";
+        return false;
+      }
+      if (line.command != BatchCommand::full_screen) {
+        parse.parsed.error = command_name(line.command) + " and " + long_name(rule) + " cannot be used together";
+        return false;
+      }
+      line.command = rule.command;
+      break;
+    case OptionKind::flag:
+      set_flag(line, rule.name);
+      break;
+    case OptionKind::value:
+      if (was_seen) {
+        parse.parsed.error = "option " + long_name(rule) + " given twice";
+        return false;
+      }
+      parse.parsed.error = take_value(line, rule.name, value);
+      if (!parse.parsed.error.empty()) return false;
+      break;
+  }
+  was_seen = true;
+  return true;
+}
+
+// Options given that do not go with the command, and the key options together.
+std::string check_combination(const Parse& parse) {
+  const CommandLine& line = parse.parsed.line;
+  for (std::size_t k = 0; k < kOptions.size(); ++k) {
+    const OptionRule& rule = kOptions[k];
+    if (parse.seen[k] && rule.kind != OptionKind::command && (rule.applies_to & command_bit(line.command)) == 0)
+      return "option " + long_name(rule) + " goes only with " + rule.described;
+  }
+  if (line.key_slot != 0 && line.key_file != nullptr) return "--key-slot and --key-file cannot be used together";
+  return "";
+}
+
+std::string check_operands(const CommandLine& line) {
   const std::size_t count = line.files.size();
+  const std::string name = command_name(line.command);
   switch (line.command) {
     case BatchCommand::encrypt:
     case BatchCommand::decrypt:
-      if (count < 2) return std::string(command_name) + " needs SOURCE and DEST";
-      if (count > 2)
-        return std::string(command_name) + " takes SOURCE and DEST, not " + std::to_string(count) + " file names";
+      if (count < 2) return name + " needs SOURCE and DEST";
+      if (count > 2) return name + " takes SOURCE and DEST, not " + std::to_string(count) + " file names";
       return "";
     case BatchCommand::stats:
     case BatchCommand::wipe:
-      if (count == 0) return std::string(command_name) + " needs at least one FILE";
+      if (count == 0) return name + " needs at least one FILE";
       return "";
     case BatchCommand::full_screen:
       if (count > 0) return "no command for " + quoted(line.files[0]) + " (--encrypt, --decrypt, --stats or --wipe)";
@@ -152,97 +241,51 @@ std::string check_operands(const CommandLine& line, std::string_view command_nam
   return "";
 }
 
+// Runs getopt_long over a copy of argv (it may reorder what it is given).
+void read_arguments(Parse& parse, int argc, const char* const* argv) {
+  std::vector<char*> words;
+  for (int i = 0; i < argc; ++i) words.push_back(const_cast<char*>(argv[i]));  // getopt only reads the strings
+  words.push_back(nullptr);
+  optind = 0;  // a fresh start, for a second parse in one process
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    const int before = optind == 0 ? 1 : optind;
+    const int code = getopt_long(argc, words.data(), kShortOptions.data(), kLongOptions.data(), nullptr);
+    if (code == -1) break;
+    if (code == kOperandCode) {
+      parse.parsed.line.files.push_back(optarg);
+      continue;
+    }
+    if (code == '?' || code == ':') {
+      parse.parsed.error = refusal(code, words[static_cast<std::size_t>(before)]);
+      return;
+    }
+    const OptionRule& rule = kOptions[static_cast<std::size_t>(option_index(code))];
+    if (!take_option(parse, rule, optarg) || parse.answered) return;
+  }
+  // After "--", every argument is an operand.
+  for (int i = optind; i < argc; ++i) parse.parsed.line.files.push_back(argv[i]);
+}
+
 }  // namespace
 
 bool wants_command_line(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--", 2) == 0) return true;
+    if (argv[i][0] == '-') return true;
   return false;
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
-  ParsedCommandLine parsed;
-  CommandLine& line = parsed.line;
-  std::string_view command_name;
-  // Options seen, so that one given twice is reported (flags may repeat).
-  std::array<bool, kOptions.size()> seen{};
-  const auto fail = [&parsed](std::string text) {
-    parsed.error = std::move(text);
-    return parsed;
-  };
-
-  bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (only_files || std::strncmp(argument, "--", 2) != 0) {
-      line.files.push_back(argument);
-      continue;
-    }
-    std::string_view text(argument);
-    if (text == "--") {
-      only_files = true;
-      continue;
-    }
-    // --name=value is --name value.
-    const char* inline_value = nullptr;
-    if (const auto equals = text.find('='); equals != std::string_view::npos) {
-      inline_value = argument + equals + 1;
-      text = text.substr(0, equals);
-    }
-    const OptionRule* rule = find_option(text);
-    if (rule == nullptr) return fail("unknown option " + quoted(text));
-    if (inline_value != nullptr && rule->kind != OptionKind::value)
-      return fail("option " + std::string(text) + " takes no value");
-    auto& was_seen = seen[static_cast<std::size_t>(rule - kOptions.data())];
-
-    switch (rule->kind) {
-      case OptionKind::command:
-        // --help and --version answer at once, whatever else is given.
-        if (rule->command == BatchCommand::help || rule->command == BatchCommand::version) {
-          parsed.line = CommandLine{};
-          parsed.line.command = rule->command;
-          return parsed;
-        }
-        if (line.command == rule->command) return fail("option " + std::string(text) + " given twice");
-        if (line.command != BatchCommand::full_screen)
-          return fail(std::string(command_name) + " and " + std::string(text) + " cannot be used together");
-        line.command = rule->command;
-        command_name = rule->name;
-        break;
-      case OptionKind::flag:
-        set_flag(line, text);
-        break;
-      case OptionKind::value: {
-        if (was_seen) return fail("option " + std::string(text) + " given twice");
-        const char* value = inline_value;
-        if (value == nullptr) {
-          if (i + 1 >= argc) return fail("option " + std::string(text) + " needs a value");
-          value = argv[++i];
-        }
-        if (std::string error = take_value(line, text, value); !error.empty()) return fail(std::move(error));
-        break;
-      }
-    }
-    was_seen = true;
-  }
-
-  for (std::size_t k = 0; k < kOptions.size(); ++k) {
-    const OptionRule& rule = kOptions[k];
-    if (seen[k] && rule.kind != OptionKind::command && (rule.applies_to & bit(line.command)) == 0)
-      return fail("option " + std::string(rule.name) + " goes only with " + rule.described);
-  }
-  if (line.key_slot != 0 && line.key_file != nullptr)
-    return fail("--key-slot and --key-file cannot be used together");
-  if (std::string error = check_operands(line, command_name); !error.empty()) return fail(std::move(error));
-  return parsed;
+  Parse parse;
+  read_arguments(parse, argc, argv);
+  std::string& error = parse.parsed.error;
+  if (parse.answered) return parse.parsed;
+  if (error.empty()) error = check_combination(parse);
+  if (error.empty()) error = check_operands(parse.parsed.line);
+  // A lone "-odd.cnf" was most likely meant as the full screen's configuration file.
+  if (error.starts_with("unknown option") && argc == 2 && argv[1][1] != '-' && std::strlen(argv[1]) > 2)
+    error += " (for a configuration file of that name, write " + quoted(std::string("./") + argv[1]) + ")";
+  return parse.parsed;
 }
 
-std::string quoted(std::string_view text) {
-  // Built up in place: GCC 12 at -O3 takes "'" + string for an overlapping copy.
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('\'');
-  out.append(text);
-  out.push_back('\'');
-  return out;
-}
+std::string quoted(std::string_view text) { return shell_quoted(text); }

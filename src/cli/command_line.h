@@ -1,7 +1,10 @@
 #pragma once
-// The command line read into a plain record. Arguments that begin with "--"
-// are options; with none the full-screen program starts as it always has,
-// the arguments keeping their meaning there (one: the configuration file).
+// The command line read into a plain record, through getopt_long: short and
+// long options, bundling (-fq), --name=value and --. An argument that begins
+// with "-" chooses the command-line face; without one the full-screen program
+// starts as it always has, the arguments keeping their meaning there (one:
+// the configuration file).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +17,7 @@ enum class BatchCommand : uint8_t { full_screen, help, version, encrypt, decrypt
 
 struct CommandLine {
   BatchCommand command = BatchCommand::full_screen;
-  std::vector<const char*> files;  // operands, host paths exactly as given
+  std::vector<const char*> files;  // operands, host paths exactly as given ("-" among them)
   int method = 0;                  // 1-5; 0 takes the configuration's default
   int key_slot = 0;                // 1-10; 0 for none
   const char* key_file = nullptr;
@@ -25,20 +28,62 @@ struct CommandLine {
   bool yes = false;
 };
 
+// ---- The options: one table that the parser, --help and the tests read ----
+
+enum class OptionKind : uint8_t { command, flag, value };
+
+// Which commands an option goes with, as bits of BatchCommand.
+constexpr unsigned command_bit(BatchCommand command) { return 1u << static_cast<unsigned>(command); }
+inline constexpr unsigned kCryptCommands = command_bit(BatchCommand::encrypt) | command_bit(BatchCommand::decrypt);
+inline constexpr unsigned kBatchCommands =
+    kCryptCommands | command_bit(BatchCommand::stats) | command_bit(BatchCommand::wipe);
+
+struct OptionRule {
+  const char* name;      // the long name without its dashes
+  char short_name;       // '\0' for a long-only option
+  OptionKind kind;
+  BatchCommand command;  // for OptionKind::command
+  unsigned applies_to;   // the commands it goes with (not for OptionKind::command)
+  const char* described; // "--json goes only with --stats"
+};
+
+inline constexpr std::array<OptionRule, 14> kOptions{{
+    {"help", 'h', OptionKind::command, BatchCommand::help, 0, ""},
+    {"version", 'V', OptionKind::command, BatchCommand::version, 0, ""},
+    {"encrypt", 'e', OptionKind::command, BatchCommand::encrypt, 0, ""},
+    {"decrypt", 'd', OptionKind::command, BatchCommand::decrypt, 0, ""},
+    {"stats", 's', OptionKind::command, BatchCommand::stats, 0, ""},
+    {"wipe", 'w', OptionKind::command, BatchCommand::wipe, 0, ""},
+    {"method", 'm', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"key-slot", '\0', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"key-file", 'k', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"config", '\0', OptionKind::value, BatchCommand::full_screen,
+     kCryptCommands | command_bit(BatchCommand::full_screen), "--encrypt and --decrypt, or alone"},
+    {"force", 'f', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"quiet", 'q', OptionKind::flag, BatchCommand::full_screen, kBatchCommands,
+     "--encrypt, --decrypt, --stats and --wipe"},
+    {"json", '\0', OptionKind::flag, BatchCommand::full_screen, command_bit(BatchCommand::stats), "--stats"},
+    {"yes", 'y', OptionKind::flag, BatchCommand::full_screen, command_bit(BatchCommand::wipe), "--wipe"},
+}};
+
 struct ParsedCommandLine {
   CommandLine line;
   std::string error;  // a usage error, without the "clkbx: " prefix; empty when none
 };
 
-// argv[0] is the program. The strings stay argv's: the record points into it.
+// argv[0] is the program. The strings stay argv's: the record points into
+// them. argv itself is not reordered.
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
 
-// True when an argument asks for the command-line face (it begins with "--").
+// True when an argument asks for the command-line face: one that begins with
+// "-" ("-" alone included). A configuration file of such a name is given to
+// the full screen as ./-NAME.
 bool wants_command_line(int argc, const char* const* argv);
 
 // The text of --help, and the hint after a usage error.
 extern const char* const kUsageText;
 extern const char* const kUsageHint;
 
-// A name as messages show it: between single quotes.
+// A name as messages show it: quoted as a shell would read it back, with
+// every byte that could act on a terminal escaped (see shell_quote.h).
 std::string quoted(std::string_view text);

@@ -34,3 +34,7 @@ void reverse_segments(uint8_t* block, int16_t n, const char* key);
 // key goes through the same steps.
 void cipher_block(uint8_t* block, int16_t n, const char* key, CipherMethod method, WorkMode mode);
 
+// The cipher keeps what it works out from the last few keys, for speed. This
+// clears all of it (the key texts too) on the calling thread; a command that
+// is done with its key calls it.
+void cipher_forget_keys() noexcept;

@@ -8,6 +8,7 @@
 #include "crypt/cipher.h"
 #include "crypt/key_schedule.h"
 #include "crypt/keystream_table.h"
+#include "platform/host/secret_text.h"
 
 namespace cipher_detail {
 
@@ -80,6 +81,7 @@ void xor_with_keystream(uint8_t* block, int16_t n, const char* key) {
   std::array<uint8_t, kMaxKeystreamLength> ks;
   const std::size_t period = cipher_detail::build_keystream(key, length, key_sum(key), ks.data());
   cipher_detail::xor_repeating(block, static_cast<std::size_t>(n), ks.data(), period);
+  host::secure_clear(ks.data(), ks.size());
 }
 
 void reverse_segments(uint8_t* block, int16_t n, const char* key) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
+
+#include "crypt/chunk_pipeline.h"
 
 namespace {
 
@@ -46,12 +49,26 @@ bool write_chunk(dos::File& destination, const uint8_t* bytes, std::size_t count
   return put >= 0 && static_cast<std::size_t>(put) == count;
 }
 
+// Reads until the chunk is full or the source ends (a read of 0 bytes): a
+// short read that is not the end is followed by another. -1 on an error,
+// even after some bytes, since the chunk would be taken for the last.
+int64_t fill_chunk(dos::File& source, uint8_t* buffer, std::size_t capacity) {
+  std::size_t count = 0;
+  while (count < capacity) {
+    const int32_t got = source.read(buffer + count, static_cast<uint32_t>(capacity - count));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    count += static_cast<std::size_t>(got);
+  }
+  return static_cast<int64_t>(count);
+}
+
 // One buffer, reading and writing in turn with the transformation.
 TransformResult transform_in_turn(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                   const BlockObserver& observer, uint8_t* buffer, std::size_t capacity) {
   TransformResult result;
   for (;;) {
-    const int32_t got = source.read(buffer, static_cast<uint32_t>(capacity));
+    const int64_t got = fill_chunk(source, buffer, capacity);
     if (got < 0) {
       result.status = TransformStatus::read_failed;
       return result;
@@ -67,10 +84,40 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
   }
 }
 
+// Reading and writing on threads of their own while this thread transforms;
+// nullopt when that could not start (nothing was read then).
+std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File& destination,
+                                                    const TransformSettings& settings,
+                                                    const BlockObserver& observer) {
+  TransformResult result;
+  uint64_t bytes_read = 0;  // counted on the reader's thread, read here after it has ended
+  const PipelineEnd end = run_chunk_pipeline(
+      [&](uint8_t* buffer, std::size_t capacity) {
+        const int64_t got = fill_chunk(source, buffer, capacity);
+        if (got > 0) bytes_read += static_cast<uint64_t>(got);
+        return got;
+      },
+      [&](uint8_t* bytes, std::size_t count) {
+        transform_chunk(bytes, count, kTransformChunkBytes, settings, observer, result);
+      },
+      [&](const uint8_t* bytes, std::size_t count) {
+        return write_chunk(destination, bytes, count, result.bytes_written);
+      },
+      kTransformChunkBytes);
+  if (end == PipelineEnd::no_memory || end == PipelineEnd::not_started) return std::nullopt;
+  result.bytes_read = bytes_read;
+  if (end == PipelineEnd::read_failed) result.status = TransformStatus::read_failed;
+  if (end == PipelineEnd::write_failed) result.status = TransformStatus::write_failed;
+  return result;
+}
+
 }  // namespace
 
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer) {
+  if (pipeline_worthwhile()) {
+    if (auto result = transform_overlapped(source, destination, settings, observer)) return *result;
+  }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {
     if (Buffer buffer = take_buffer(capacity))
       return transform_in_turn(source, destination, settings, observer, buffer.get(), capacity);

@@ -9,6 +9,7 @@
 
 #include "crypt/key_schedule.h"
 #include "crypt/keystream_table.h"
+#include "platform/host/secret_text.h"
 
 namespace cipher_detail {
 namespace {
@@ -39,7 +40,27 @@ struct CacheSlot {
 struct KeyPadCache {
   std::array<CacheSlot, kKeyPadCacheEntries> slots;
   uint64_t clock = 0;
+
+  KeyPadCache() = default;
+  KeyPadCache(const KeyPadCache&) = delete;
+  KeyPadCache& operator=(const KeyPadCache&) = delete;
+  ~KeyPadCache() { forget(); }
+
+  // The keys and their pads are cleared before their memory is given back.
+  void forget() noexcept {
+    for (CacheSlot& slot : slots) {
+      if (slot.pads != nullptr) host::secure_clear(slot.pads.get(), sizeof(KeyPads));
+      slot.pads.reset();
+      slot.last_use = 0;
+    }
+  }
 };
+
+// One cache per thread, so concurrent callers never share an entry.
+KeyPadCache& thread_cache() {
+  thread_local KeyPadCache cache;
+  return cache;
+}
 
 bool holds_key(const CacheSlot& slot, const char* key, std::size_t length) {
   return slot.pads != nullptr && slot.pads->length == length && std::memcmp(slot.pads->key.data(), key, length) == 0;
@@ -61,6 +82,7 @@ void build_key_pads(KeyPads& pads, const char* key, std::size_t length, std::siz
   for (std::size_t i = 0; i < kPadBytes; ++i) {
     pads.pad(both_pad)[i] = static_cast<uint8_t>(pads.pad(key_pad)[i] ^ pads.pad(stream_pad)[i]);
   }
+  host::secure_clear(ks.data(), ks.size());
   for (auto [from, to] : {std::pair{stream_pad, stream_pad_reversed}, std::pair{both_pad, both_pad_reversed}}) {
     std::memcpy(pads.pad(to), pads.pad(from), kPadBytes);
     reverse_in_segments(pads.pad(to), kPadBytes, pads.segment);
@@ -68,8 +90,7 @@ void build_key_pads(KeyPads& pads, const char* key, std::size_t length, std::siz
 }
 
 const KeyPads* key_pads_for(const char* key, std::size_t length, std::size_t placement) {
-  // One cache per thread, so concurrent callers never share an entry.
-  thread_local KeyPadCache cache;
+  KeyPadCache& cache = thread_cache();
   ++cache.clock;
   for (CacheSlot& slot : cache.slots) {
     if (holds_key(slot, key, length)) {
@@ -92,4 +113,8 @@ const KeyPads* key_pads_for(const char* key, std::size_t length, std::size_t pla
   return victim.pads.get();
 }
 
+void forget_key_pads() noexcept { thread_cache().forget(); }
+
 }  // namespace cipher_detail
+
+void cipher_forget_keys() noexcept { cipher_detail::forget_key_pads(); }

@@ -54,4 +54,7 @@ inline constexpr std::size_t kKeyPadCacheEntries = 4;
 // the least recently used key. Null when no memory can be had for them.
 const KeyPads* key_pads_for(const char* key, std::size_t length, std::size_t placement);
 
+// Clears and frees the calling thread's cache.
+void forget_key_pads() noexcept;
+
 }  // namespace cipher_detail

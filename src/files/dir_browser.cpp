@@ -140,7 +140,9 @@ void wipe_selected(DirEntry& entry) {
   PathText path;
   copy_text(path, work_dir);
   path_join(path, entry.name);
-  if (wipe_with_confirmation(path) == 0) return;
+  // The file the entry was listed for, whatever its name reaches by now.
+  const dos::HostFile* file = listed_file(entry);
+  if ((file != nullptr ? wipe_with_confirmation(path, *file) : wipe_with_confirmation(path)) == 0) return;
   copy_text(entry.name, "  Deleted");
   copy_text(entry.date_text, "--------");
   entry.size_k = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/pc/fixed_text.h"
@@ -12,6 +14,15 @@ DirTable dir_table{};
 PathText search_pattern = "*.*";
 
 namespace {
+
+// The host files of the last scan, beside the table, which keeps its own
+// fixed record: one per entry found, looked up by the entry's name (unique
+// within a scan), which stays with the entry however the table is sorted.
+struct ListedName {
+  char name[13];
+  dos::HostFile file;
+};
+std::vector<ListedName> listed_names;
 
 // Two decimal digits into a "MM/DD/YY" pair; a value below 10 keeps the
 // leading zero already there.
@@ -25,6 +36,18 @@ void fill_entry(DirEntry& entry, const dos::FoundEntry& found) {
   format_date_text(found.date, entry.date_text);
   // The host's full size: DOS's 32-bit field stops at 4 GiB.
   entry.size_k = size_in_k(found.host_size);
+}
+
+// Keeps what the entry just filled from the area is on the host.  Without
+// memory for it the entry is still listed, then acted on by its name alone.
+void remember_listed(const DirEntry& entry, const dos::TransferArea& area) {
+  try {
+    ListedName listed{};
+    if (!dos::found_host_file(area, listed.file)) return;
+    copy_text(listed.name, entry.name);
+    listed_names.push_back(std::move(listed));
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace
@@ -59,14 +82,28 @@ void build_search_pattern() {
   path_join(search_pattern, "*.*");
 }
 
+const dos::HostFile* listed_file(const DirEntry& entry) {
+  for (const ListedName& listed : listed_names)
+    if (std::strcmp(listed.name, entry.name) == 0) return &listed.file;
+  return nullptr;
+}
+
+bool still_reaches_listed_file(const DirEntry& entry, const char* dos_path) {
+  const dos::HostFile* file = listed_file(entry);
+  return file == nullptr || dos::reaches_file(dos_path, file->identity);
+}
+
 int16_t dir_scan(const char* pattern) {
   dir_table.count = 0;
+  listed_names.clear();
   // Mask 0: ordinary files only, read-only ones included; hidden and system
   // files, directories and the volume label never list.
   dos::TransferArea area{};
   if (pattern == nullptr || !dos::find_first(pattern, 0, area)) return 0;
   do {
-    fill_entry(dir_table.entries[dir_table.count], dos::decode_found(area));
+    DirEntry& entry = dir_table.entries[dir_table.count];
+    fill_entry(entry, dos::decode_found(area));
+    remember_listed(entry, area);
     ++dir_table.count;
   } while (dir_table.count < kDirTableCapacity && dos::find_next(area));
   // A search stopped at 500 entries keeps its slot until a newer one needs it.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos/dos_host.h"
 #include "state/text_sizes.h"
 
 // One listed file.
@@ -41,6 +42,15 @@ void build_search_pattern();
 // no directories) into the table, at most 500, sorted by name; returns how
 // many (0 when none or the search failed).
 int16_t dir_scan(const char* pattern);
+
+// The host file an entry of the last scan was listed for, found by the
+// entry's name (unique within a scan); nullptr for a name the scan did not
+// list, such as a wiped entry's marker. What the listing does to an entry it
+// does to this file, never to another one that took over its DOS name.
+const dos::HostFile* listed_file(const DirEntry& entry);
+// False when the entry was listed and `dos_path` (its name joined onto
+// work_dir) now reaches another file or nothing; true otherwise.
+bool still_reaches_listed_file(const DirEntry& entry, const char* dos_path);
 
 // Whole KiB that hold `bytes`, rounded up; capped at the largest 32-bit count.
 uint32_t size_in_k(uint64_t bytes);

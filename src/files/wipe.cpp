@@ -1,5 +1,6 @@
 #include "files/wipe.h"
 
+#include <functional>
 #include <string>
 
 #include "files/wipe_engine.h"
@@ -40,6 +41,34 @@ void show_step(const WipeStep& step, const char* path) {
   pc::present();
 }
 
+// The wipe window over whatever `run` does to the file; `path` is what the
+// window names it by.
+int16_t show_wipe(const char* path, const std::function<WipeResult(const WipeProgress&)>& run) {
+  // No help while the wipe runs.
+  const PopupGuard guard{HelpLocation{}};
+  cursor_normal();
+  show_cursor(1);
+
+  const uint16_t text_attr = make_attribute(live_config.secondary_bg, live_config.main_text);
+  const uint16_t frame_attr = make_attribute(live_config.secondary_bg, live_config.border_text);
+  ScopedWindow window;
+  if (!window.create(WINDOW_PLAIN, 4, 5, 20, 74, text_attr, FRAME_DOUBLE, frame_attr)) return 0;
+  win_set_title(window.get(), TITLE_TOP_CENTER, std::string{TITLE_OPEN} + " Wipe File " + TITLE_CLOSE);
+  win_open(window.get());
+
+  const WipeResult result = run([path](const WipeStep& step) { show_step(step, path); });
+  if (result == WipeResult::not_opened) {
+    win_printf("\nNo such file %s\n", path);
+    beep_error();
+  } else if (result != WipeResult::wiped) {
+    win_printf("\n Error occured!  Operation not successfuly completed!");
+    beep_error();
+    delay_ticks(kErrorPauseTicks);
+  }
+  delay_ticks(kEndPauseTicks);
+  return result == WipeResult::wiped ? 1 : 0;
+}
+
 }  // namespace
 
 int16_t confirm_wipe() {
@@ -57,32 +86,19 @@ int16_t confirm_wipe() {
 }
 
 int16_t wipe_file(const char* path) {
-  // No help while the wipe runs.
-  const PopupGuard guard{HelpLocation{}};
-  cursor_normal();
-  show_cursor(1);
+  return show_wipe(path, [path](const WipeProgress& progress) { return wipe_and_delete(path, progress); });
+}
 
-  const uint16_t text_attr = make_attribute(live_config.secondary_bg, live_config.main_text);
-  const uint16_t frame_attr = make_attribute(live_config.secondary_bg, live_config.border_text);
-  ScopedWindow window;
-  if (!window.create(WINDOW_PLAIN, 4, 5, 20, 74, text_attr, FRAME_DOUBLE, frame_attr)) return 0;
-  win_set_title(window.get(), TITLE_TOP_CENTER, std::string{TITLE_OPEN} + " Wipe File " + TITLE_CLOSE);
-  win_open(window.get());
-
-  const WipeResult result = wipe_and_delete(path, [path](const WipeStep& step) { show_step(step, path); });
-  if (result == WipeResult::not_opened) {
-    win_printf("\nNo such file %s\n", path);
-    beep_error();
-  } else if (result != WipeResult::wiped) {
-    win_printf("\n Error occured!  Operation not successfuly completed!");
-    beep_error();
-    delay_ticks(kErrorPauseTicks);
-  }
-  delay_ticks(kEndPauseTicks);
-  return result == WipeResult::wiped ? 1 : 0;
+int16_t wipe_file(const char* path, const dos::HostFile& file) {
+  return show_wipe(path, [&file](const WipeProgress& progress) { return wipe_and_delete(file, progress); });
 }
 
 int16_t wipe_with_confirmation(const char* path) {
   if (confirm_wipe() != 1) return 0;
   return wipe_file(path);
+}
+
+int16_t wipe_with_confirmation(const char* path, const dos::HostFile& file) {
+  if (confirm_wipe() != 1) return 0;
+  return wipe_file(path, file);
 }

@@ -17,30 +17,74 @@ void report(const WipeProgress& progress, const WipeStep& step) {
   if (progress) progress(step);
 }
 
-// Writes `length` copies of the byte from the start of the file and forces
-// them to the disk; false on any shortfall.
-bool overwrite(dos::File& file, uint64_t length, uint8_t byte, std::span<uint8_t> block) {
-  if (file.seek64(0, 0) != 0) return false;
+// Past a write that failed, the overwrite goes on at the next boundary of
+// this many bytes (a page, and a block of most file systems), so one bad
+// place costs little of the rest.
+constexpr int64_t kSkipBytes = 4096;
+
+// Writes the byte over [start, end); false when any part of it failed,
+// after trying every part.
+// `written` hears how far into the file the pattern has got after each chunk.
+bool overwrite_range(dos::File& file, int64_t start, int64_t end, std::span<const uint8_t> block,
+                     const WipeWritten& written) {
+  bool complete = true;
+  for (int64_t at = start; at < end;) {
+    const auto chunk = static_cast<uint32_t>(std::min<int64_t>(end - at, static_cast<int64_t>(block.size())));
+    const int32_t put = file.seek64(at, 0) == at ? file.write(block.data(), chunk) : -1;
+    if (put == static_cast<int32_t>(chunk)) {
+      at += chunk;
+      if (written) written(static_cast<uint64_t>(at));
+      continue;
+    }
+    complete = false;
+    if (put > 0) {
+      at += put;  // the rest of the chunk is tried again, on its own
+    } else {
+      at = std::min(end, (at / kSkipBytes + 1) * kSkipBytes);
+    }
+  }
+  return complete;
+}
+
+// Writes the byte over every stretch of data in the first `length` bytes
+// and forces it to the disk; false on any shortfall.
+bool overwrite(dos::File& file, uint64_t length, uint8_t byte, std::span<uint8_t> block, const WipeWritten& written) {
   std::memset(block.data(), byte, block.size());
-  for (uint64_t left = length; left > 0;) {
-    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(left, block.size()));
-    if (file.write(block.data(), chunk) != static_cast<int32_t>(chunk)) return false;
-    left -= chunk;
+  const auto end = static_cast<int64_t>(length);
+  bool complete = true;
+  for (int64_t at = 0; at < end;) {
+    const auto extent = dos::next_data_extent(file.handle(), at, end);
+    if (!extent) break;
+    if (!overwrite_range(file, extent->start, extent->end, block, written)) complete = false;
+    at = extent->end;
   }
   // Each pattern reaches the disk before the next one starts; otherwise the
   // cache would keep only the last one.
-  return file.flush();
+  return file.flush() && complete;
 }
 
 }  // namespace
 
 WipeResult wipe_and_delete(const char* dos_path, const WipeProgress& progress) {
-  dos::File file = dos::File::open_update_nofollow(dos_path);
+  const auto file = dos::resolve_host_file(dos_path);
   if (!file) return WipeResult::not_opened;
-  return wipe_and_delete(file, [dos_path] { return dos::delete_file(dos_path); }, progress);
+  return wipe_and_delete(*file, progress);
 }
 
-WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file, const WipeProgress& progress) {
+WipeResult wipe_and_delete(const dos::HostFile& host_file, const WipeProgress& progress) {
+  dos::File file(dos::open_host_file_for_update(host_file));
+  if (!file) return WipeResult::not_opened;
+  return wipe_and_delete(
+      file,
+      [&host_file] {
+        int error = 0;
+        return dos::remove_host_file(host_file, error);
+      },
+      progress);
+}
+
+WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file, const WipeProgress& progress,
+                           const WipeWritten& written) {
   if (!file) return WipeResult::not_opened;
   const int64_t measured = file.length64();
   bool failed = measured < 0;
@@ -60,14 +104,14 @@ WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_
     bool pass_failed = false;
     for (const WipePattern& pattern : kWipePatterns) {
       report(progress, {WipeStep::pattern_starts, pass, &pattern, length});
-      if (length > 0 && !overwrite(file, length, pattern.byte, block)) pass_failed = true;
+      if (length > 0 && !overwrite(file, length, pattern.byte, block, written)) pass_failed = true;
     }
     report(progress, {WipeStep::pass_ends, pass, nullptr, length});
     failed = failed || pass_failed;
   }
   if (!file.close()) failed = true;
+  if (failed) return WipeResult::write_failed;
 
   report(progress, {WipeStep::deleting, kWipePasses, nullptr, length});
-  if (!delete_file()) return WipeResult::delete_failed;
-  return failed ? WipeResult::write_failed : WipeResult::wiped;
+  return delete_file() ? WipeResult::wiped : WipeResult::delete_failed;
 }

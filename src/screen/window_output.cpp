@@ -37,70 +37,83 @@ void scroll_content_up(TextWindow& window, uint16_t attribute) {
 // Writes one character at the window's cursor and moves the cursor on, the
 // same walk for the screen and for the content buffer. On screen the window
 // is the active one; the hardware cursor follows it there and only there.
+// Where the next character goes, in screen coordinates.
+struct Pen {
+  int y;
+  int x;
+};
+
+// Down one row to the interior's left edge, scrolling the window up when the
+// pen leaves its last row.
+void next_line(TextWindow& window, uint16_t attribute, Destination destination, Pen& pen) {
+  pen.x = window.left + 1;
+  ++pen.y;
+  if (pen.y < window.bottom) return;
+  if (destination == Destination::Screen) {
+    // A failed scroll leaves the last row as it is; writing goes on over it.
+    win_scroll(SCROLL_UP);
+  } else {
+    scroll_content_up(window, attribute);
+  }
+  pen.y = window.bottom - 1;
+}
+
+// Backspace moves left, to the end of the row above from the left edge, and
+// never above the top row.
+void back_space(const TextWindow& window, Pen& pen) {
+  --pen.x;
+  if (pen.x > window.left) return;
+  pen.x = window.right - 1;
+  --pen.y;
+  if (pen.y <= window.top) ++pen.y;
+}
+
+void store_cell(TextWindow& window, uint16_t attribute, uint8_t character, Destination destination, Pen pen) {
+  if (destination == Destination::Screen) {
+    vid_goto(pen.y, pen.x, screen_cursor);
+    vid_set_attr(attribute, screen_cursor);
+    vid_putc(character, screen_cursor);
+    return;
+  }
+  auto index = static_cast<size_t>((pen.y - window.top - 1) * window_width(window) + (pen.x - window.left - 1));
+  if (index < window.content.size()) window.content[index] = make_cell(attribute, character);
+}
+
+Pen pen_of(const TextWindow& window) {
+  return {window.top + window.cursor_row + 1, window.left + window.cursor_column + 1};
+}
+
 void put_char(TextWindow& window, uint16_t attribute, uint8_t character, Destination destination) {
-  const bool on_screen = destination == Destination::Screen;
-  int y = window.top + window.cursor_row + 1;
-  int x = window.left + window.cursor_column + 1;
-
-  auto scroll_up = [&] {
-    if (on_screen) {
-      // A failed scroll leaves the last row as it is; writing goes on over it.
-      win_scroll(SCROLL_UP);
-    } else {
-      scroll_content_up(window, attribute);
-    }
-  };
-  auto next_line = [&] {
-    x = window.left + 1;
-    ++y;
-    if (y >= window.bottom) {
-      scroll_up();
-      y = window.bottom - 1;
-    }
-  };
-
+  Pen pen = pen_of(window);
   switch (character) {
     case 0:
       break;
     case 8:
-      --x;
-      if (x <= window.left) {
-        x = window.right - 1;
-        --y;
-        if (y <= window.top) ++y;
-      }
+      back_space(window, pen);
       break;
     case 9:
       for (int i = 0; i < kTabBlanks; ++i) put_char(window, attribute, ' ', destination);
-      y = window.top + window.cursor_row + 1;
-      x = window.left + window.cursor_column + 1;
+      pen = pen_of(window);
       break;
     case 10:
-      next_line();
+      next_line(window, attribute, destination, pen);
       break;
     default:
-      if (on_screen) {
-        vid_goto(y, x, screen_cursor);
-        vid_set_attr(attribute, screen_cursor);
-        vid_putc(character, screen_cursor);
-      } else {
-        auto index = static_cast<size_t>((y - window.top - 1) * window_width(window) + (x - window.left - 1));
-        if (index < window.content.size()) window.content[index] = make_cell(attribute, character);
-      }
+      store_cell(window, attribute, character, destination, pen);
       // Wrapping is eager: the cursor never rests beyond the interior.
-      if (x < window.right - 1) {
-        ++x;
+      if (pen.x < window.right - 1) {
+        ++pen.x;
       } else {
-        next_line();
+        next_line(window, attribute, destination, pen);
       }
       break;
   }
 
-  if (on_screen) {
-    win_goto(&window, y - window.top - 1, x - window.left - 1);
+  if (destination == Destination::Screen) {
+    win_goto(&window, pen.y - window.top - 1, pen.x - window.left - 1);
   } else {
-    window.cursor_row = static_cast<int8_t>(y - window.top - 1);
-    window.cursor_column = static_cast<int8_t>(x - window.left - 1);
+    window.cursor_row = static_cast<int8_t>(pen.y - window.top - 1);
+    window.cursor_column = static_cast<int8_t>(pen.x - window.left - 1);
   }
 }
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/host/host_cpus.h"
+#include "stats/byte_count_parts.h"
 #include "stats/byte_stats.h"
 
 namespace {
@@ -15,8 +17,8 @@ constexpr int kTables = 4;
 constexpr int kTableStride = kByteValues + 8;
 // A piece small enough that no 32-bit counter can overflow within it.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 30;
-// Reads large enough that the system call's cost vanishes next to the counting.
-constexpr uint32_t kReadChunk = uint32_t{1} << 20;
+// Below this a second thread would cost more to start than it saves.
+constexpr uint64_t kTwoPartBytes = uint64_t{2} * byte_count::kReadChunk;
 // Bytes taken per pass of the counting loop, a multiple of kTables.
 constexpr std::size_t kStep = 16;
 
@@ -51,13 +53,11 @@ void count_bytes(ByteCounts& counts, std::span<const uint8_t> bytes) {
 }
 
 bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress) {
-  // One buffer for the whole file: memory stays the same whatever its size.
-  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadChunk);
-  for (;;) {
-    const int32_t got = dos::read_file(file.handle(), buffer.get(), kReadChunk);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    count_bytes(counts, std::span<const uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
-    if (progress) progress(counts.total);
-  }
+  // Two parts only when a second processor is there to count one: on a single
+  // one the threads would take turns and only add their switching.
+  const int64_t position = dos::seek_file64(file.handle(), 0, 1);
+  const int64_t length = file.length64();
+  const bool big = position >= 0 && length - position >= static_cast<int64_t>(kTwoPartBytes);
+  const byte_count::Plan plan{.two_parts = big && host::usable_cpus() >= 2};
+  return byte_count::count_file_planned(file, counts, progress, plan);
 }

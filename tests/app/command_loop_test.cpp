@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +107,33 @@ TEST_F(CommandLoopTest, KeysEditedUnderInstallAreOfferedByCtrlKBeforeTheyAreReta
   EXPECT_STREQ(key_text, "SECRET");
   EXPECT_STREQ(work_config.keys[0], "SECRET");
   EXPECT_STREQ(live_config.keys[0], "") << "nothing was retained";
+}
+
+// A pick from the listing goes on only with the file the listing showed:
+// once the listed longname_b.txt was moved away and another file put under
+// its name, the entry is a file no longer there.
+TEST_F(CommandLoopTest, APickWhoseNameNowReachesAnotherFileGivesTheBadNameBox) {
+  testsupport::TempDir dir;
+  dir.write("longname_b.txt", "listed");
+  testsupport::CurrentDirectory inside(dir.path());
+  copy_text(work_dir, "");
+  std::string listing, box;
+  run({
+      {nullptr, {'f', 's'}},            // FileStat > SelectMenu
+      {nullptr, {keycode::enter}},      // the current directory
+      {[&] {
+         listing = row_text(5);
+         std::filesystem::rename(dir.path() / "longname_b.txt", dir.path() / "moved");
+         dir.write("longname_b.txt", "newcomer");
+       },
+       {keycode::enter}},
+      {[&] { box = row_text(10) + row_text(11) + row_text(12); }, {keycode::enter}},
+      {nullptr, {27, 'q', 'e'}},
+  });
+  EXPECT_NE(listing.find("LONGNA~1.TXT"), std::string::npos) << listing;
+  EXPECT_NE(box.find("Couldn't find: "), std::string::npos) << box;
+  EXPECT_NE(box.find("LONGNA~1.TXT"), std::string::npos) << box;
+  EXPECT_EQ(dir.read("longname_b.txt"), "newcomer");
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/critical_error.h"
+#include "config/config_file.h"
+#include "config/config_store.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
 #include "state/file_texts.h"
@@ -175,6 +178,23 @@ TEST_F(ProgramTest, RunTextsFollowTheCurrentDirectoryAndDefaults) {
   std::string dest = encrypt_dest;
   EXPECT_EQ(dest.substr(0, 2), "C:");
   EXPECT_EQ(dest.substr(dest.size() - 17), "\\WORK\\Encrypt.ENC");
+}
+
+// The stored keys loaded at start do not outlive the run.
+TEST_F(ProgramTest, StoredKeysAreClearedWhenTheRunEnds) {
+  testsupport::TempDir dir;
+  config_defaults();
+  ConfigRecord saved = live_config;
+  copy_text(saved.keys[0], "first stored key");
+  copy_text(saved.keys[9], "last stored key");
+  ASSERT_TRUE(config_store((dir.path() / "KEYS.CNF").c_str(), saved));
+  InDirectory here(dir.path());
+  push_title_and_quit();
+  ASSERT_EQ(run({"KEYS.CNF"}), 0);
+  const ConfigRecord cleared{};
+  EXPECT_EQ(std::memcmp(live_config.keys, cleared.keys, sizeof cleared.keys), 0);
+  EXPECT_EQ(std::memcmp(work_config.keys, cleared.keys, sizeof cleared.keys), 0);
+  EXPECT_STREQ(key_text, "");
 }
 
 }  // namespace

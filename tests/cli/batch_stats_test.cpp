@@ -136,12 +136,44 @@ TEST_F(BatchStatsTest, JsonCarriesTheSameNumbers) {
   std::ostringstream json;
   print_stats_json(json, "we\"ird\\\n\xC3\xA9\xFF.bin", counts);
   const ByteFigures figures = byte_figures(counts);
-  std::string expected = "{\"file\": \"we\\\"ird\\\\\\u000a\xC3\xA9\\u00ff.bin\", \"characters\": 4, \"mode\": 65, "
+  std::string expected = "{\"file\": \"we\\\"ird\\\\\\n\xC3\xA9\\ufffd.bin\", "
+                         "\"file_bytes\": \"7765226972645c0ac3a9ff2e62696e\", \"characters\": 4, \"mode\": 65, "
                          "\"median\": 0, \"mean\": 51, \"std_dev\": " + std::to_string(figures.std_dev) +
                          ", \"range\": 3, \"min\": 0, \"max\": 2, \"counts\": [";
   for (int v = 0; v < 256; ++v) expected += std::string(v == 0 ? "" : ", ") + (v == 65 ? "2" : v == 66 || v == 10 ? "1" : "0");
   expected += "], \"block_sums\": [1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}\n";
   EXPECT_EQ(json.str(), expected);
+}
+
+// A name that is UTF-8 is written as it is, escaped where JSON or a
+// terminal needs it; any other gets U+FFFD for each decoding error (one for
+// a character cut short, one for each byte that starts none) and its bytes
+// in hex.
+TEST_F(BatchStatsTest, JsonNamesOfEveryKind) {
+  const struct {
+    const char* name;
+    const char* written;  // what stands between {"file": and "characters"
+  } cases[] = {
+      {"plain.txt", "\"plain.txt\", "},
+      {"\xC5\xBElu\xC5\xA5", "\"\xC5\xBElu\xC5\xA5\", "},
+      {"x\x1B]0;t\a", "\"x\\u001b]0;t\\u0007\", "},
+      {"c1\xC2\x9B" "2J", "\"c1\\u009b2J\", "},                      // CSI as a UTF-8 character
+      {"rtl\xE2\x80\xAE", "\"rtl\\u202e\", "},                       // a direction override
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\", \"file_bytes\": \"c0af\", "},  // an overlong '/'
+      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\", \"file_bytes\": \"eda080\", "},  // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\", \"file_bytes\": \"f4908080\", "},  // above U+10FFFF
+      {"cut\xE2\x82", "\"cut\\ufffd\", \"file_bytes\": \"637574e282\", "},  // one error for the cut character
+      {"\xE2\x82(\xFF", "\"\\ufffd(\\ufffd\", \"file_bytes\": \"e28228ff\", "},
+  };
+  ByteCounts counts;
+  for (const auto& c : cases) {
+    std::ostringstream json;
+    print_stats_json(json, c.name, counts);
+    const std::string text = json.str();
+    const std::string start = "{\"file\": ";
+    ASSERT_EQ(text.substr(0, start.size()), start);
+    EXPECT_EQ(text.substr(start.size(), text.find("\"characters\"") - start.size()), c.written) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,16 +19,20 @@ ParsedCommandLine parse(std::vector<const char*> args) {
 
 std::vector<std::string> files_of(const CommandLine& line) { return {line.files.begin(), line.files.end()}; }
 
-TEST(CommandLine, OnlyArgumentsThatBeginWithTwoDashesChooseIt) {
+TEST(CommandLine, AnArgumentThatBeginsWithADashChoosesIt) {
   const struct {
     std::vector<const char*> args;
     bool wanted;
   } cases[] = {
       {{}, false},
       {{"MY.CNF"}, false},
-      {{"-h"}, false},  // a configuration file of that name, as ever
+      {{"./-odd.cnf"}, false},  // the full screen's way to a name that begins with -
       {{"A.CNF", "B.CNF"}, false},
+      {{"-h"}, true},
+      {{"-odd.cnf"}, true},
+      {{"-"}, true},
       {{"--help"}, true},
+      {{"in", "-d", "out"}, true},
       {{"MY.CNF", "--"}, true},
   };
   for (const auto& c : cases) {
@@ -36,19 +42,27 @@ TEST(CommandLine, OnlyArgumentsThatBeginWithTwoDashesChooseIt) {
   }
 }
 
-TEST(CommandLine, EncryptWithEveryOption) {
-  const ParsedCommandLine parsed = parse({"--encrypt", "--method", "3", "--key-file=k.txt", "--config", "x.cnf",
-                                          "--force", "--quiet", "in", "out"});
-  ASSERT_EQ(parsed.error, "");
-  const CommandLine& line = parsed.line;
-  EXPECT_EQ(line.command, BatchCommand::encrypt);
-  EXPECT_EQ(line.method, 3);
-  EXPECT_STREQ(line.key_file, "k.txt");
-  EXPECT_STREQ(line.config, "x.cnf");
-  EXPECT_TRUE(line.force);
-  EXPECT_TRUE(line.quiet);
-  EXPECT_EQ(line.key_slot, 0);
-  EXPECT_EQ(files_of(line), (std::vector<std::string>{"in", "out"}));
+TEST(CommandLine, EncryptWithEveryOptionLongShortAndBundled) {
+  const std::vector<std::vector<const char*>> spellings = {
+      {"--encrypt", "--method", "3", "--key-file=k.txt", "--config", "x.cnf", "--force", "--quiet", "in", "out"},
+      {"-e", "-m", "3", "-k", "k.txt", "--config=x.cnf", "-f", "-q", "in", "out"},
+      {"-efqm3", "-kk.txt", "in", "--config", "x.cnf", "out"},
+      {"in", "-fqek", "k.txt", "--meth=3", "--conf", "x.cnf", "out"},  // unique prefixes of long names
+  };
+  for (const auto& args : spellings) {
+    const ParsedCommandLine parsed = parse(args);
+    SCOPED_TRACE(args[0]);
+    ASSERT_EQ(parsed.error, "");
+    const CommandLine& line = parsed.line;
+    EXPECT_EQ(line.command, BatchCommand::encrypt);
+    EXPECT_EQ(line.method, 3);
+    EXPECT_STREQ(line.key_file, "k.txt");
+    EXPECT_STREQ(line.config, "x.cnf");
+    EXPECT_TRUE(line.force);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_EQ(line.key_slot, 0);
+    EXPECT_EQ(files_of(line), (std::vector<std::string>{"in", "out"}));
+  }
 }
 
 TEST(CommandLine, GoodLists) {
@@ -65,12 +79,17 @@ TEST(CommandLine, GoodLists) {
       {{"--encrypt", "--method=5", "--key-slot", "J", "a", "b"}, BatchCommand::encrypt, {"a", "b"}, 5, 10},
       // After --, names that begin with dashes are names.
       {{"--encrypt", "--", "--in", "-out"}, BatchCommand::encrypt, {"--in", "-out"}, 0, 0},
-      {{"--stats", "a", "-", "-b"}, BatchCommand::stats, {"a", "-", "-b"}, 0, 0},
+      {{"--stats", "a", "-", "--", "-b"}, BatchCommand::stats, {"a", "-", "-b"}, 0, 0},
+      {{"-s", "-", "--json", "-"}, BatchCommand::stats, {"-", "-"}, 0, 0},  // "-" alone is an operand
+      {{"-dm", "2", "a", "-"}, BatchCommand::decrypt, {"a", "-"}, 2, 0},
+      {{"-wy", "a", "b", "c"}, BatchCommand::wipe, {"a", "b", "c"}, 0, 0},
       {{"--wipe", "--yes", "--", "--yes"}, BatchCommand::wipe, {"--yes"}, 0, 0},
       // A flag may be repeated; --help and --version win over what is still to come.
       {{"--stats", "--json", "--json", "f"}, BatchCommand::stats, {"f"}, 0, 0},
       {{"--encrypt", "a", "--help"}, BatchCommand::help, {}, 0, 0},
       {{"--stats", "--version", "f"}, BatchCommand::version, {}, 0, 0},
+      {{"-h", "x", "y"}, BatchCommand::help, {}, 0, 0},
+      {{"-qV"}, BatchCommand::version, {}, 0, 0},
       // --config alone starts the full-screen program with that file.
       {{"--config", "MY.CNF"}, BatchCommand::full_screen, {}, 0, 0},
   };
@@ -92,6 +111,14 @@ TEST(CommandLine, UsageErrors) {
     const char* error;
   } cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--frob=1"}, "unknown option '--frob'"},
+      {{"-e", "-x", "a", "b"}, "unknown option '-x'"},
+      {{"-fqz", "a", "b"}, "unknown option '-z'"},
+      {{"--key", "k", "-e", "a", "b"}, "option '--key' is ambiguous (--key-slot, --key-file)"},
+      // A lone argument that is no option list gets a hint to the full screen's file.
+      {{"-odd.cnf"}, "unknown option '-o' (for a configuration file of that name, write './-odd.cnf')"},
+      {{"-e", "-m"}, "option --method needs a value"},
+      {{"-e", "a", "b", "-k"}, "option --key-file needs a value"},
       {{"--encrypt", "--method"}, "option --method needs a value"},
       {{"--encrypt", "--method", "6", "a", "b"}, "--method takes a number from 1 to 5, not '6'"},
       {{"--encrypt", "--method", "2x", "a", "b"}, "--method takes a number from 1 to 5, not '2x'"},
@@ -107,10 +134,13 @@ TEST(CommandLine, UsageErrors) {
       {{"--encrypt", "--key-file", "k", "--key-file=k", "a", "b"}, "option --key-file given twice"},
       {{"--stats", "--stats", "f"}, "option --stats given twice"},
       {{"--encrypt", "--decrypt", "a", "b"}, "--encrypt and --decrypt cannot be used together"},
+      {{"-sw", "a"}, "--stats and --wipe cannot be used together"},
+      {{"-e", "-m1", "--method=2", "a", "b"}, "option --method given twice"},
       // Options of another command, and key options in conflict.
       {{"--stats", "--force", "f"}, "option --force goes only with --encrypt and --decrypt"},
       {{"--wipe", "--json", "f"}, "option --json goes only with --stats"},
       {{"--encrypt", "--yes", "a", "b"}, "option --yes goes only with --wipe"},
+      {{"-ey", "a", "b"}, "option --yes goes only with --wipe"},
       {{"--stats", "--config", "c", "f"}, "option --config goes only with --encrypt and --decrypt, or alone"},
       {{"--quiet"}, "option --quiet goes only with --encrypt, --decrypt, --stats and --wipe"},
       {{"--encrypt", "--key-slot", "1", "--key-file", "k", "a", "b"},
@@ -119,9 +149,11 @@ TEST(CommandLine, UsageErrors) {
       {{"--encrypt"}, "--encrypt needs SOURCE and DEST"},
       {{"--decrypt", "a"}, "--decrypt needs SOURCE and DEST"},
       {{"--decrypt", "a", "b", "c"}, "--decrypt takes SOURCE and DEST, not 3 file names"},
+      {{"-e", "a", "-", "-"}, "--encrypt takes SOURCE and DEST, not 3 file names"},
       {{"--stats"}, "--stats needs at least one FILE"},
       {{"--wipe", "--yes", "--"}, "--wipe needs at least one FILE"},
       {{"--", "f"}, "no command for 'f' (--encrypt, --decrypt, --stats or --wipe)"},
+      {{"A.CNF", "-q"}, "option --quiet goes only with --encrypt, --decrypt, --stats and --wipe"},
       {{"--config", "c", "f"}, "no command for 'f' (--encrypt, --decrypt, --stats or --wipe)"},
       // After --, --help is a file name.
       {{"--stats", "--", "--help", "--wipe"}, ""},
@@ -130,6 +162,30 @@ TEST(CommandLine, UsageErrors) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(parse(c.args).error, c.error);
   }
+}
+
+// --help lists exactly the parser's options: every one of the table on a line
+// of its own with its short name, and no option the table lacks.
+TEST(CommandLine, HelpListsExactlyTheOptionsOfTheTable) {
+  const std::string help = kUsageText;
+  std::set<std::string> in_table;
+  for (const OptionRule& rule : kOptions) {
+    const std::string name = std::string("--") + rule.name;
+    const std::string entry = rule.short_name != '\0' ? std::string("\n  -") + rule.short_name + ", " + name
+                                                        : "\n      " + name;
+    EXPECT_NE(help.find(entry), std::string::npos) << entry;
+    in_table.insert(name);
+    if (rule.short_name != '\0') in_table.insert(std::string("-") + rule.short_name);
+  }
+  // Words of the help that are options: after a blank, "[", "|" or "(".
+  const std::regex option_word(R"((^|[\s\[|(])(--?[A-Za-z][a-z-]*))");
+  std::set<std::string> in_help;
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option_word); it != std::sregex_iterator(); ++it)
+    in_help.insert((*it)[2]);
+  EXPECT_EQ(in_help, in_table);
+  // Every line fits an 80-column terminal without wrapping.
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
 }
 
 }  // namespace

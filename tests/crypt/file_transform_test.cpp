@@ -5,6 +5,7 @@
 #include "crypt/file_transform.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <vector>
 
@@ -98,7 +99,10 @@ TEST(FileTransform, ShortWriteIsAFailure) {
   }
   EXPECT_EQ(run.result.status, TransformStatus::write_failed);
   EXPECT_EQ(run.result.bytes_written, kTransformChunkBytes + 20000);
-  EXPECT_EQ(run.blocks.size(), 2 * kTransformChunkBlocks);  // the chunk that failed was transformed
+  // The chunk that failed was transformed; with reading and writing overlapped
+  // the loop may have transformed up to two chunks beyond it, never written.
+  EXPECT_GE(run.blocks.size(), 2 * kTransformChunkBlocks);
+  EXPECT_LE(run.blocks.size(), 4 * kTransformChunkBlocks);
 }
 
 TEST(FileTransform, ReadErrorIsAFailure) {
@@ -126,6 +130,37 @@ TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
                                 if (block.number == 3) throw std::runtime_error("stop");
                               }),
                std::runtime_error);
+}
+
+// With one processor the loop reads, transforms and writes in turn; with more
+// it overlaps them. Both write the same bytes and count the same blocks.
+TEST(FileTransform, OneProcessorOrManyWriteTheSameBytes) {
+  const ScratchDir dir;
+  const std::size_t size = 3 * kTransformChunkBytes + 7;
+  const std::vector<uint8_t> plain = cryptest::sample_bytes(size, 11);
+  dir.write("PLAIN.BIN", plain);
+  const Outcome overlapped = transform(dir, "PLAIN.BIN", "MANY.ENC", {"Key", 5, 'E'});
+
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const Outcome in_turn = transform(dir, "PLAIN.BIN", "ONE.ENC", {"Key", 5, 'E'});
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+
+  const std::vector<uint8_t> expected = cryptest::expected_output(plain, "Key", 5, 'E');
+  EXPECT_TRUE(dir.read("MANY.ENC") == expected);
+  EXPECT_TRUE(dir.read("ONE.ENC") == expected);
+  EXPECT_EQ(overlapped.blocks.size(), in_turn.blocks.size());
+  EXPECT_EQ(overlapped.result.bytes_read, size);
+  EXPECT_EQ(in_turn.result.bytes_written, size);
 }
 
 }  // namespace

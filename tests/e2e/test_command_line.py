@@ -6,6 +6,7 @@ Encrypt run in tmux."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -42,12 +43,12 @@ class CommandLine(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_cli(self, *args, stdin=b"", shell_prefix=None):
-        command = [os.path.abspath(E2ETestCase.program)] + list(args)
+    def run_cli(self, *args, stdin=b"", shell_prefix=None, wrapper=(), env=None):
+        command = list(wrapper) + [os.path.abspath(E2ETestCase.program)] + list(args)
         if shell_prefix:
             command = ["/bin/bash", "-c", shell_prefix + ' && exec "$@"', "bash"] + command
         result = subprocess.run(command, cwd=self.dir, input=stdin, capture_output=True, timeout=60,
-                                start_new_session=True)
+                                start_new_session=True, env=None if env is None else dict(os.environ, **env))
         return result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
 
     def assert_refused(self, args, status, message, stdin=b""):
@@ -78,6 +79,32 @@ class CommandLine(unittest.TestCase):
             with self.subTest(args):
                 self.assertEqual(self.run_cli(*args), (2, "", message + USAGE_HINT))
         self.assertEqual(os.listdir(self.dir), ["key.txt"])
+
+    def test_invocations_short_long_bundled_and_extra_operands(self):
+        plain = sample(3000)
+        self.write("plain.bin", plain)
+        expected = xor_blocks(plain, b"secret")
+        usage = self.run_cli("--help")[1]
+        for args, status, out, err in [
+            (["-h"], 0, usage, ""),
+            (["-V"], 0, "clkbx 1.1\n", ""),
+            (["-e", "-m", "1", "-k", "key.txt", "plain.bin", "a"], 0, "", ""),
+            (["--encrypt", "--method=1", "--key-file=key.txt", "plain.bin", "b"], 0, "", ""),
+            (["-efqm1", "-kkey.txt", "plain.bin", "c"], 0, "", ""),
+            (["plain.bin", "-qm", "1", "d", "-ek", "key.txt"], 0, "", ""),
+            (["-e", "-m1", "-k", "key.txt", "plain.bin", "e", "extra"], 2, "",
+             "clkbx: --encrypt takes SOURCE and DEST, not 3 file names\n" + USAGE_HINT),
+            (["-x"], 2, "", "clkbx: unknown option '-x'\n" + USAGE_HINT),
+            (["-odd.cnf"], 2, "", "clkbx: unknown option '-o' (for a configuration file of that name, write "
+                                  "'./-odd.cnf')\n" + USAGE_HINT),
+            (["A.CNF", "-q"], 2, "",
+             "clkbx: option --quiet goes only with --encrypt, --decrypt, --stats and --wipe\n" + USAGE_HINT),
+        ]:
+            with self.subTest(args):
+                self.assertEqual(self.run_cli(*args), (status, out, err))
+        for name in "abcd":
+            self.assertEqual(self.read(name), expected, name)
+        self.assertFalse(os.path.exists(self.path("e")))
 
     # ---- encrypt and decrypt ----
     def test_round_trip_of_every_method_and_method_1_is_the_key_xor(self):
@@ -190,7 +217,7 @@ class CommandLine(unittest.TestCase):
         first, second = out.split("\n\n")
         self.assertEqual(first + "\n", second)
         lines = first.split("\n")
-        self.assertEqual(lines[:8], ["file: data", "characters: 12", "mode: 65 (41 hex)", "median: 0", "mean: 51",
+        self.assertEqual(lines[:8], ["file: 'data'", "characters: 12", "mode: 65 (41 hex)", "median: 0", "mean: 51",
                                      lines[5], "range: 7 [ min = 0  max = 6 ]", "counts:"])
         self.assertEqual(lines[13], "40  0 6 3 0 0 0 0 0 0 0 0 0 0 0 0 0")
         self.assertEqual(lines[25], "block sums:")
@@ -206,6 +233,26 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((figures["counts"][10], figures["counts"][65], figures["counts"][66], sum(figures["counts"])),
                          (3, 6, 3, 12))
         self.assertEqual(figures["block_sums"][4], 9)
+
+    def test_stats_on_one_processor_or_two_and_a_read_error_in_either_half(self):
+        size = 5 << 20  # read in two halves on two processors
+        self.write("data", sample(size))
+        one = ["taskset", "-c", str(min(os.sched_getaffinity(0)))]
+        whole = self.run_cli("--stats", "--json", "data")
+        self.assertEqual(whole[0], 0)
+        self.assertEqual(self.run_cli("--stats", "--json", "data", wrapper=one), whole)
+        self.assertEqual(json.loads(whole[1])["characters"], size)
+
+        shim = os.path.join(SHIMS, "fail_read.so")
+        if not os.path.exists(shim):
+            self.skipTest("the preload library %s is not built" % shim)
+        for fail_from in (100, (1 << 20) + 7, (3 << 20) + 7, size - 1):
+            for wrapper in ((), one):
+                with self.subTest(fail_from=fail_from, one_processor=bool(wrapper)):
+                    env = {"LD_PRELOAD": shim, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+                           ":verify_asan_link_order=0", "CLKBX_FAIL_SIZE": str(size), "CLKBX_FAIL_FROM": str(fail_from)}
+                    self.assertEqual(self.run_cli("--stats", "data", wrapper=wrapper, env=env),
+                                     (1, "", "clkbx: error reading 'data'\n"))
 
     # ---- wipe ----
     def test_wipe_through_a_second_hard_link_shows_the_last_pattern(self):
@@ -301,6 +348,14 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertNotIn("-echo", modes)
         self.assertFalse(os.path.exists(self.path("out")))
 
+    def test_full_screen_takes_a_configuration_file_that_begins_with_a_dash_as_dot_slash(self):
+        self.write_file("-odd.cnf", config_image(method=1))
+        self.start_to_menu("./-odd.cnf")
+        self.tmux.keys("i", "d")  # the default method of that file, not the built-in 5
+        self.tmux.wait_for("New method (1-5)? 1")
+        self.tmux.keys("Escape")
+        self.quit()
+
     def test_wipe_asks_first(self):
         self.write_file("a", b"x" * 100)
         self.tmux.start("--wipe", "a")
@@ -324,19 +379,61 @@ class CommandLineOnATerminal(E2ETestCase):
             f.truncate(48 << 20)  # 48 reads of 1 MiB, 40 ms each
         self.write_file("key.txt", b"k\n")
         self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
-        screen = self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
-        self.assertIn("clkbx: encrypting ", screen)
-        self.assertIn(" of 48.0 MiB, ", screen)
+        screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: encrypting \d+%, \d+\.\d of 48\.0 MiB, \d+\.\d MiB/s, \d+:\d\d left")
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         self.assertNotIn("MiB", self.tmux.screen(), "the line is wiped at the end")
         self.assertEqual(os.path.getsize(self.path("big.enc")), 48 << 20)
 
         self.clear()
         self.tmux.record_output(self.path("pane.log"))
-        self.tmux.start("--decrypt", "--quiet", "--force", "--key-file", "key.txt", "big.enc", "big", env=preload)
+        self.tmux.start("-dqf", "--key-file", "key.txt", "big.enc", "big", env=preload)
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         with open(self.path("pane.log"), "rb") as f:
             self.assertNotIn(b"MiB", f.read())
+
+    def test_progress_line_is_cut_to_a_narrow_terminal(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.write_file("key.txt", b"k\n")
+        self.tmux.resize(40, 25)
+        self.tmux.record_output(self.path("pane.log"))
+        self.tmux.start("-e", "-k", "key.txt", "big", "big.enc", env=self.shim("slow_read"))
+        self.tmux.wait_for(lambda s: "clkbx: encrypting" in s, what="the progress line")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        with open(self.path("pane.log"), "rb") as f:
+            drawn = re.findall(rb"\r(clkbx: encrypting[^\r]*)", f.read())
+        self.assertGreater(len(drawn), 1)
+        for line in drawn:
+            self.assertLessEqual(len(line), 39, line)
+
+    def test_progress_line_of_stats_shows_the_percentage_and_is_wiped(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)
+        self.tmux.start("-s", "--json", "big", env=self.shim("slow_read"))
+        screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: counting \d+%, \d+\.\d of 48\.0 MiB")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        screen = self.tmux.screen()
+        self.assertNotIn("counting", screen)
+        self.assertIn('{"file": "big", "characters": 50331648,', screen)
+
+    def test_progress_line_of_wipe_shows_pass_pattern_and_percentage(self):
+        self.write_file("a", b"x" * (12 << 20))  # 9 patterns of 12 writes of 1 MiB, 40 ms each
+        self.tmux.record_output(self.path("pane.log"))
+        self.tmux.start("-wy", "a", env=self.shim("slow_write"))
+        screen = self.tmux.wait_for(lambda s: "pass 2 of 3" in s, what="the second pass")
+        self.assertRegex(screen, r"clkbx: wiping pass 2 of 3, pattern (10101010|01010101|Formatted disk pattern), "
+                                 r"\d+%, \d+:\d\d left")
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        self.assertNotIn("wiping", self.tmux.screen(), "the line is wiped at the end")
+        self.assertFalse(os.path.exists(self.path("a")))
+        with open(self.path("pane.log"), "rb") as f:
+            drawn = re.findall(rb"(pass \d of 3, pattern [^,]*), (\d+)%", f.read())
+        percents = [int(percent) for _, percent in drawn]
+        self.assertEqual(percents, sorted(percents), "the percentage only grows")
+        # Redrawn while a pattern is written, not only when the next begins.
+        self.assertLess(len(set(stage for stage, _ in drawn)), len(set(drawn)))
 
     def test_ctrl_c_while_encrypting_leaves_no_partial_output(self):
         preload = self.shim("slow_read")

@@ -54,6 +54,15 @@ class Completion(unittest.TestCase):
             # A value that looks like an option is still the value.
             (["--encrypt", "--key-file", "--", "--m"], ["--method"]),
             (["--help", "-"], []),
+            # Short options, alone or bundled: a value letter takes the next word unless the rest of its own.
+            (["-m", ""], [str(n) for n in range(1, 6)]),
+            (["-s", "--"], ["--", "--json", "--quiet"]),
+            (["-wq", "--"], ["--", "--yes"]),
+            (["-efm", "4", "--"], ["--", "--config", "--key-file", "--key-slot", "--quiet"]),
+            (["-m3", "-d", "--key"], ["--key-file", "--key-slot"]),
+            (["-ekkey.txt", "--m"], ["--method"]),
+            (["-h", "-"], []),
+            (["-V", "-"], []),
         ]
         for words, expected in cases:
             with self.subTest(words=words):
@@ -70,6 +79,8 @@ class Completion(unittest.TestCase):
             (["--stats", "report.txt", "r"], ["rdir", "report enc", "report.txt"]),
             (["--encrypt", "--key-file", "k"], ["key.txt"]),
             (["--decrypt", "--key-file", "=", "k"], ["key.txt"]),
+            (["-dfk", "k"], ["key.txt"]),
+            (["-k", "key.txt", "-e", "r"], ["rdir", "report enc", "report.txt"]),
             (["--config", ""], ["-dash", "key.txt", "rdir", "report enc", "report.txt"]),
             # After -- a name that begins with - is a file, not an option.
             (["--wipe", "--", "-"], ["-dash"]),

@@ -1,11 +1,12 @@
 """FileStat by name in a real terminal: the table of counts, the histogram,
-and a name that does not open."""
+a name that does not open, a large file's page and a slow read's progress."""
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import MENU_TITLES, main  # noqa: E402
+from tmux_driver import MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 from test_menu_and_help import MenuTestCase  # noqa: E402
 
 
@@ -42,6 +43,69 @@ class FileStatByName(MenuTestCase):
         self.tmux.keys("Enter")
         self.tmux.wait_for(MENU_TITLES)
         self.quit()
+
+    def assert_page_rows(self, lines):
+        """Every row of the first page where it belongs, inside the frame."""
+        for number in range(1, 24):
+            self.assertTrue(lines[number].startswith("\u2551") and lines[number].rstrip().endswith("\u2551")
+                            and len(lines[number].rstrip()) == 80, "row %d: %r" % (number, lines[number]))
+        self.assertTrue(lines[1].startswith("\u2551   Reading the file ..."), lines[1])
+        self.assertEqual(lines[2][1:79].strip(), "")
+        self.assertTrue(lines[3][1:].startswith("        0   1   2   3"), lines[3])
+        for row in range(16):
+            self.assertEqual(lines[4 + row][4:6], "0123456789ABCDEF"[row] + "0")
+        self.assertIn("Press any key to display the histogram", lines[23])
+
+    def test_a_40_mb_file_keeps_every_row_of_its_page_in_place(self):
+        # Byte value v counted 156000 + 3v times: six-digit figures and a
+        # three-digit range, too wide for the written spacing.
+        data = b"".join(bytes([v]) * (156000 + 3 * v) for v in range(256))
+        self.write_file("big.bin", data)
+        self.start_to_menu()
+        self.type_name("big.bin")
+        screen = self.wait_for_all("Distribution by ASCII Order - Scale x1000", "Press any key to display")
+        lines = (screen.split("\n") + [""] * 25)[:25]
+        self.assert_page_rows(lines)
+        self.assertEqual(lines[20][1:79].rstrip(), "   40033920 characters in:  BIG.BIN")
+        self.assertEqual(lines[21][1:79].rstrip(),
+                         "   File mode = 255  (FF hex)     File median = 156382     File mean = 127 1/2")
+        self.assertEqual(lines[22][1:79].rstrip(),
+                         "   File std dev = 156255    File range = 766  [ min = 156000   max = 156765 ]")
+        self.tmux.keys("Escape")
+        self.tmux.wait_for(MENU_TITLES)
+        self.quit()
+
+    def test_a_slow_read_shows_the_reading_line_and_how_far_it_has_got(self):
+        preload = self.shim("slow_read")
+        with open(self.path("slow.bin"), "wb") as f:
+            f.truncate(64 << 20)  # 64 reads of 1 MiB, 40 ms each
+        self.tmux.start(env=preload)
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+        self.type_name("slow.bin")
+        reading = re.compile(r"Reading the file \.\.\. +([0-9]+)%")
+        screen = self.tmux.wait_for(lambda s: "Reading the file ..." in s and "Calculating" not in s,
+                                    what="the reading line before the count ends")
+        screen = self.tmux.wait_for(lambda s: reading.search(s) is not None and "Calculating" not in s,
+                                    what="the share of the file read so far")
+        first = int(reading.search(screen).group(1))
+        self.assertLess(first, 100)
+        screen = self.wait_for_all("Calculating file statistics ...", "Press any key to display")
+        lines = (screen.split("\n") + [""] * 25)[:25]
+        self.assert_page_rows(lines)
+        self.assertEqual(lines[1][1:79].rstrip(), "   Reading the file ... 100%  Calculating file statistics ...")
+        self.assertEqual(lines[20][1:79].rstrip(), "   67108864 characters in:  SLOW.BIN")
+        self.tmux.keys("Escape")
+        self.tmux.wait_for(MENU_TITLES)
+        self.quit()
+
+    def shim(self, name):
+        path = os.path.join(os.environ.get("CLKBX_E2E_SHIMS", ""), name + ".so")
+        if not os.path.exists(path):
+            self.skipTest("the preload library %s is not built" % path)
+        # The sanitizer runtime need not come first when a test library is preloaded.
+        return "LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % path
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 Load&Use, with the configuration files they write and read on disk."""
 
 import os
+import re
 import stat
 import sys
 
@@ -202,6 +203,46 @@ class RetainAndLoad(InstallTestCase):
         # The menu comes back in the file's colors: green bar, magenta highlight.
         self.tmux.wait_for(lambda s: BG_GREEN in self.tmux.styled_row(1), what="the menu bar in green")
         self.assertIn(BG_MAGENTA + "Install ", self.tmux.styled_row(1))
+        self.quit()
+
+
+class NoColor(InstallTestCase):
+    COLOR_CODE = re.compile(r"\x1b\[[0-9;]*?\b(3[0-8]|4[0-8]|9[0-7]|10[0-7])(;|m)")
+
+    def start_with(self, no_color):
+        self.tmux.start(env="NO_COLOR=%s" % no_color)
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+
+    def retain(self):
+        self.tmux.keys("i")
+        self.back_on_retain()
+        self.tmux.keys("Enter")
+        self.tmux.wait_for("Configuration file? CLKBX.CNF")
+        self.tmux.keys("Enter")
+        self.back_on_retain()
+        return self.read_file("CLKBX.CNF")
+
+    def test_set_it_gives_the_monochrome_defaults_and_no_color(self):
+        self.start_with("1")
+        rows = [self.tmux.styled_row(number) for number in range(25)]
+        self.assertFalse([row for row in rows if self.COLOR_CODE.search(row)])
+        self.assertIn("\x1b[7m", "".join(rows), "the highlight in reverse video")
+        self.assertEqual(self.retain(), config_image(colors=(15, 1, 7, 1, 8, 0)))
+        self.quit()
+
+    def test_empty_it_changes_nothing(self):
+        self.start_with("")
+        self.assertIn(BG_BLACK, self.tmux.styled_row(1))
+        self.assertEqual(self.retain(), config_image())
+        self.quit()
+
+    def test_a_configuration_file_still_gives_its_colors(self):
+        image = config_image(colors=(12, 6, 5, 2, 15, 11))
+        self.write_file("CLKBX.CNF", image)
+        self.start_with("1")
+        self.assertEqual(self.retain(), image)
         self.quit()
 
 

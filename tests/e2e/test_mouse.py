@@ -1,6 +1,7 @@
 """The mouse in a real terminal: reports asked for while the program holds the
-terminal and stopped on every way out, a menu pulled down and a listing row
-picked by clicks sent as the terminal's SGR reports."""
+terminal and stopped on every way out and while the too-small notice shows, a
+menu pulled down and a listing row picked by clicks sent as the terminal's SGR
+reports."""
 
 import os
 import re
@@ -90,6 +91,18 @@ class Reporting(MouseTestCase):
         self.tmux.signal_program(signal.SIGTERM)
         self.tmux.wait_for(lambda s: s.rstrip().endswith("$"), what="the shell prompt")
         self.assertEqual(self.reporting(), "00")
+
+    def test_reports_stop_while_the_too_small_notice_shows(self):
+        self.start_to_menu()
+        self.tmux.resize(60, 20)
+        self.tmux.wait_for("The terminal is too small")
+        self.tmux.wait_for(lambda s: self.reporting() == "00", what="reports stopped")
+        self.tmux.resize(80, 25)
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.wait_for(lambda s: self.reporting() == "11", what="reports asked for again")
+        self.click(1, 22)  # and clicks work again
+        self.tmux.wait_for("SelectMenu")
+        self.quit()
 
     def test_clkbx_mouse_0_leaves_the_terminals_mouse_alone(self):
         self.tmux.start(env="CLKBX_MOUSE=0")

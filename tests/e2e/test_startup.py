@@ -84,16 +84,26 @@ class TitleScreen(E2ETestCase):
         self.assertNotIn("[1;2A", self.tmux.screen())
 
 
-    def test_resize_repaints_the_screen(self):
+    def test_a_terminal_made_too_small_shows_a_notice_then_the_whole_screen_again(self):
         self.start_and_wait_for_title()
         self.tmux.keys("x")
-        self.tmux.wait_for(MENU_TITLES)
+        before = self.tmux.wait_for(lambda s: "On-Line manual." in s and MENU_TITLES in s, what="the menu")
+        notice = "The terminal is too small: it needs 80 x 25 and has 60 x 20."
         self.tmux.resize(60, 20)
-        self.tmux.wait_for(lambda s: "Manual   Encrypt" in s and len(s.split("\n")[0]) <= 60, what="the shrunk screen")
+        screen = self.tmux.wait_for(notice)
+        self.assertEqual(screen.strip(), notice)
         self.tmux.resize(80, 25)
-        screen = self.tmux.wait_for(lambda s: "On-Line manual." in s and MENU_TITLES in s, what="the whole screen")
-        self.assertIn("Help for selected menu item", screen)
-        self.tmux.keys("q", "e")
+        self.tmux.wait_for(lambda s: s == before, what="the whole screen repainted as it was")
+
+        # A key typed while the notice shows waits for the screen to come back.
+        self.tmux.resize(79, 25)
+        self.tmux.wait_for("it needs 80 x 25 and has 79 x 25.")
+        self.tmux.keys("q")
+        time.sleep(0.5)
+        self.assertNotIn("Exit-DOS", self.tmux.screen())
+        self.tmux.resize(80, 25)
+        self.tmux.wait_for("Exit-DOS")
+        self.tmux.keys("e")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
 

@@ -3,6 +3,9 @@
 #include "files/dir_browser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -248,6 +251,68 @@ TEST_F(BrowserWipeTest, DeclinedOrFailedWipeKeepsTheEntry) {
   EXPECT_STREQ(dir_table.entries[0].name, "GONE.TXT");
   EXPECT_EQ(dir.read("GONE.TXT"), std::string(2048, 'g'));
   EXPECT_EQ(cancel_flag, 1);
+}
+
+// The listing acts on the file it showed. longname_b.txt is listed as
+// LONGNA~1.TXT; files created or renamed after the scan must not turn the
+// entry into another file.
+class BrowserListedFileTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    dir.write("longname_b.txt", std::string(3000, 'b'));
+    ASSERT_EQ(::link(dir.host("longname_b.txt").c_str(), dir.host(".witness").c_str()), 0);  // hidden: not listed
+    build_search_pattern();
+    ASSERT_EQ(dir_scan(search_pattern), 1);
+    ASSERT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
+  }
+  // W and Y on the only entry; the line the wipe window showed below its
+  // first, empty one.
+  std::string wipe_entry() {
+    backend.record_frames(true);
+    script({{nullptr, {'w'}}, {nullptr, {'y'}}, {nullptr, {keycode::esc}}});
+    dir_browse(1);
+    EXPECT_TRUE(script_done());
+    for (auto it = backend.frames().rbegin(); it != backend.frames().rend(); ++it) {
+      std::string row;
+      for (int c = 6; c < 74; ++c) row += static_cast<char>(it->cells[static_cast<std::size_t>(6 * 80 + c)] & 0xFF);
+      if (row.find("No such file") != std::string::npos || row.find("On pass 1") != std::string::npos) return row;
+    }
+    return {};
+  }
+};
+
+TEST_F(BrowserListedFileTest, WipeOfAnAliasTakesTheListedFileNotANewcomerThatSortsFirst) {
+  dir.write("longname_a.txt", "newcomer");
+  wipe_entry();
+  EXPECT_FALSE(dir.exists("longname_b.txt"));
+  EXPECT_EQ(dir.read(".witness"), std::string(3000, '\xF6'));
+  EXPECT_EQ(dir.read("longname_a.txt"), "newcomer");
+  EXPECT_STREQ(dir_table.entries[0].name, "  Deleted");
+}
+
+TEST_F(BrowserListedFileTest, AnEntryWhoseNameNowReachesAnotherFileIsAMissingFile) {
+  // The listed file moved away and another one put under its name.
+  std::filesystem::rename(dir.host("longname_b.txt"), dir.host("moved.txt"));
+  dir.write("longname_b.txt", "not the listed file");
+  const std::string window = wipe_entry();
+  EXPECT_NE(window.find("No such file " + dir.dos("LONGNA~1.TXT")), std::string::npos) << window;
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(dir.read("longname_b.txt"), "not the listed file");
+  EXPECT_EQ(dir.read("moved.txt"), std::string(3000, 'b'));
+  EXPECT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
+}
+
+TEST_F(BrowserListedFileTest, APickIsCheckedAgainstTheListedFile) {
+  dir.write("longname_a.txt", "newcomer");
+  backend.push_keys({keycode::enter});
+  EXPECT_EQ(dir_browse(1), 0);
+  EXPECT_EQ(std::string(chosen_file), dir.dos("LONGNA~1.TXT"));
+  EXPECT_TRUE(still_reaches_listed_file(dir_table.entries[0], chosen_file));
+  // Gone, the newcomer still does not answer to its name.
+  std::filesystem::remove(dir.host("longname_b.txt"));
+  EXPECT_FALSE(still_reaches_listed_file(dir_table.entries[0], chosen_file));
+  EXPECT_EQ(dir.read("longname_a.txt"), "newcomer");
 }
 
 TEST_F(BrowserTest, ALongPatternIsCutFromTheLeftToFitTheFrame) {

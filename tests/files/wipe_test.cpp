@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/files_fixture.h"
@@ -123,6 +126,20 @@ TEST_F(WipeTest, FilesOfSeveralBlocksAreOverwrittenToTheLastByte) {
   EXPECT_EQ(last_window()[1], " On pass 1 of 3  Length: 2049K  Pattern: 10101010");
 }
 
+TEST_F(WipeTest, EachBlockWrittenIsToldWithThePatternsBytesSoFar) {
+  const uint64_t size = (uint64_t{2} << 20) + 700;
+  dir.write("BIG.BIN", std::string(size, 'b'));
+  dos::File file = dos::File::open_update_nofollow(dir.dos("BIG.BIN").c_str());
+  std::vector<uint64_t> written;
+  const WipeResult result = wipe_and_delete(
+      file, [&] { return ::unlink(dir.host("BIG.BIN").c_str()) == 0; }, {},
+      [&](uint64_t bytes) { written.push_back(bytes); });
+  EXPECT_EQ(result, WipeResult::wiped);
+  std::vector<uint64_t> expected;
+  for (int pattern = 0; pattern < 9; ++pattern) expected.insert(expected.end(), {1u << 20, 2u << 20, size});
+  EXPECT_EQ(written, expected);
+}
+
 TEST_F(WipeTest, LengthIsTakenIn64Bits) {
   dir.write("HUGE.BIN", "");
   if (::truncate(dir.host("HUGE.BIN").c_str(), (int64_t{5} << 30) + 1) != 0) GTEST_SKIP() << "no sparse file";
@@ -159,7 +176,7 @@ TEST_F(WipeTest, FilesThatCannotBeOpenedForUpdateAreReportedAndCountAsFailures) 
   EXPECT_TRUE(dir.exists("SUB"));
 }
 
-TEST_F(WipeTest, AWriteErrorIsReportedAndTheFileIsStillDeleted) {
+TEST_F(WipeTest, AFileNotOverwrittenInFullIsKeptAndReported) {
   // Writes past the file-size limit fail (EFBIG) even inside the file.
   dir.write("LIMIT.BIN", std::string(8192, 'l'));
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -172,13 +189,67 @@ TEST_F(WipeTest, AWriteErrorIsReportedAndTheFileIsStillDeleted) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_EQ(result, 0);
-  EXPECT_FALSE(dir.exists("LIMIT.BIN"));
+  // Kept, so it can be wiped again: deleted, its last 4096 bytes would stay
+  // on the disk with no name left to reach them.
+  EXPECT_EQ(dir.read("LIMIT.BIN"), std::string(4096, '\xF6') + std::string(4096, 'l'));
   const auto rows = last_window();
   ASSERT_EQ(rows.size(), 15u);
   EXPECT_EQ(rows[12], "");
-  EXPECT_EQ(rows[13], " Deleting " + dir.dos("LIMIT.BIN"));
-  EXPECT_EQ(rows[14], " Error occured!  Operation not successfuly completed!");
+  EXPECT_EQ(rows[13], " Error occured!  Operation not successfuly completed!");
   EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(WipeTest, OnlyTheDataOfASparseFileIsWrittenAndItsHolesStayHoles) {
+  // Data, a hole of 1 MiB, data: the hole is neither read nor filled.
+  constexpr off_t kHole = 1 << 20;
+  dir.write("SPARSE.BIN", std::string(4096, 'a'));
+  {
+    const int fd = ::open(dir.host("SPARSE.BIN").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "secret-past-the-hole", 20, 4096 + kHole), 20);
+    ::close(fd);
+  }
+  ASSERT_EQ(::link(dir.host("SPARSE.BIN").c_str(), dir.host("WITNESS").c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.host("WITNESS").c_str(), &before), 0);
+  if (before.st_blocks * 512 >= kHole) GTEST_SKIP() << "the file system here keeps no holes";
+
+  EXPECT_EQ(wipe_and_delete(dir.dos("SPARSE.BIN").c_str()), WipeResult::wiped);
+  EXPECT_FALSE(dir.exists("SPARSE.BIN"));
+  const std::string after = dir.read("WITNESS");
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(4096 + kHole + 20));
+  EXPECT_EQ(after.substr(0, 4096), std::string(4096, '\xF6'));
+  EXPECT_EQ(after.substr(4096, kHole), std::string(kHole, '\0'));
+  EXPECT_EQ(after.substr(4096 + kHole), std::string(20, '\xF6'));
+  struct stat wiped {};
+  ASSERT_EQ(::stat(dir.host("WITNESS").c_str(), &wiped), 0);
+  EXPECT_EQ(wiped.st_blocks, before.st_blocks);
+}
+
+// The name the wipe was asked for is resolved once: a file that takes the
+// name over while the wipe runs is neither overwritten nor deleted.
+TEST_F(WipeTest, ANameTakenOverDuringTheWipeLeavesTheNewcomerAlone) {
+  dir.write("longname_b.txt", std::string(5000, 'b'));
+  ASSERT_EQ(::link(dir.host("longname_b.txt").c_str(), dir.host("WITNESS").c_str()), 0);
+  bool created = false;
+  // A file created beside it would be the first in name order.
+  const WipeResult result = wipe_and_delete(dir.dos("LONGNA~1.TXT").c_str(), [&](const WipeStep&) {
+    if (!std::exchange(created, true)) dir.write("longname_a.txt", "newcomer");
+  });
+  EXPECT_EQ(result, WipeResult::wiped);
+  EXPECT_FALSE(dir.exists("longname_b.txt"));
+  EXPECT_EQ(dir.read("WITNESS"), std::string(5000, '\xF6'));
+  EXPECT_EQ(dir.read("longname_a.txt"), "newcomer");
+
+  // Another file renamed over the name before the deletion: it stays.
+  dir.write("VICTIM.TXT", "victim");
+  const WipeResult replaced = wipe_and_delete(dir.dos("VICTIM.TXT").c_str(), [&](const WipeStep& step) {
+    if (step.kind != WipeStep::pass_ends || step.pass != kWipePasses) return;
+    dir.write("OTHER.TXT", "other");
+    std::filesystem::rename(dir.host("OTHER.TXT"), dir.host("VICTIM.TXT"));
+  });
+  EXPECT_EQ(replaced, WipeResult::delete_failed);
+  EXPECT_EQ(dir.read("VICTIM.TXT"), "other");
 }
 
 }  // namespace

@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "stats/count_samples.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using countsamples::expect_same;
+using countsamples::plain_count;
+using countsamples::sample_bytes;
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 
@@ -118,35 +123,6 @@ TEST(HistogramBlocks, SumsAndScaleKeepEveryLineInsideTheWindow) {
     const size_t line = 16 + std::max<size_t>(5, std::to_string(blocks.largest).size()) + 3 + 1 + bar;
     EXPECT_LE(line, 77u);
   }
-}
-
-std::vector<uint8_t> sample_bytes(size_t size) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = 2463534242u;
-  for (uint8_t& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    // Runs and skew as well as noise, so repeated values meet in the tables.
-    b = static_cast<uint8_t>((x & 0x300) == 0 ? 'e' : x >> 24);
-  }
-  return bytes;
-}
-
-ByteCounts plain_count(const std::vector<uint8_t>& bytes) {
-  ByteCounts counts;
-  for (uint8_t b : bytes) {
-    ++counts.counts[b];
-    counts.byte_sum += b;
-  }
-  counts.total = bytes.size();
-  return counts;
-}
-
-void expect_same(const ByteCounts& got, const ByteCounts& want) {
-  EXPECT_EQ(got.counts, want.counts);
-  EXPECT_EQ(got.total, want.total);
-  EXPECT_EQ(got.byte_sum, want.byte_sum);
 }
 
 TEST(CountBytes, AgreesWithAPlainLoopForEveryLengthAndAcrossCalls) {

@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "help/help_fixture.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/scoped_window.h"
+#include "screen/video.h"
+#include "screen/window_output.h"
 #include "state/help_location.h"
+#include "stats/byte_stats.h"
+#include "stats/file_stats_pages.h"
 #include "support/temp_dir.h"
 #include "ui/ui_fixture.h"
 
@@ -189,6 +195,17 @@ TEST_F(FileStatsTest, HistogramScaleKeepsBarsWithin49) {
   }
 }
 
+TEST_F(FileStatsTest, TheWindowAndReadingLineAreShownBeforeTheCount) {
+  backend.record_frames(true);
+  stats_of(std::string(1000, 'A'), {keycode::esc});
+  bool seen = false;
+  for (const pc::VideoFrame& frame : backend.frames()) {
+    const Shot shot{frame};
+    seen = seen || (title(shot) == kTableTitle + "1 \x11" && shot.line(0) == "   Reading the file ...");
+  }
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(FileStatsTest, MissingFileSaysSoAndWaitsForOneKey) {
   uitest::fill_screen_with_pattern();
   const uitest::Screen before = uitest::snapshot();
@@ -229,6 +246,88 @@ TEST_F(FileStatsTest, EachPageHasItsHelpAndTheCallersComesBack) {
   EXPECT_EQ(help_location.count, 1u);
   EXPECT_EQ(help_location.ids[0], 20u);
   EXPECT_EQ(cursor_state.visible, cursor_before.visible);
+}
+
+// Counts with the total and byte sum that belong to them.
+ByteCounts make_counts(const std::function<uint64_t(int)>& count_of) {
+  ByteCounts counts;
+  for (int v = 0; v < kByteValues; ++v) {
+    const uint64_t n = count_of(v);
+    counts.counts[static_cast<size_t>(v)] = n;
+    counts.total += n;
+    counts.byte_sum += n * static_cast<uint64_t>(v);
+  }
+  return counts;
+}
+
+// The first page of counts no test file could hold, in FileStat's window.
+Shot table_page(const pc::HeadlessBackend& backend, const char* name, const ByteCounts& counts) {
+  ScopedWindow window;
+  const uint16_t text = make_attribute(live_config.alternate_bg, live_config.main_text);
+  const uint16_t frame = make_attribute(live_config.alternate_bg, live_config.border_text);
+  EXPECT_TRUE(window.create(WINDOW_PLAIN, 0, 0, 24, 79, text, FRAME_DOUBLE, frame));
+  win_open(window.get());
+  win_printf("   Reading the file ...  Calculating file statistics ...");
+  show_count_table(window.get(), name, counts, byte_figures(counts));
+  pc::present();
+  return Shot{backend.last_frame()};
+}
+
+TEST_F(FileStatsTest, WideFiguresKeepEveryRowInPlace) {
+  const uint64_t k2_32 = uint64_t{1} << 32;
+  const uint64_t k2_40 = uint64_t{1} << 40;
+  const struct {
+    const char* what;
+    const char* name;
+    ByteCounts counts;
+    std::string characters, mode, spread;
+  } cases[] = {
+      {"every count 2^8: 2^16 bytes, the written spacing", "DATA.BIN", make_counts([](int) { return 256u; }),
+       "   65536 characters in:  DATA.BIN",
+       "   File mode = 0  (00 hex)     File median = 256     File mean = 127",
+       "   File std dev = 129     File range = 1  [ min = 256   max = 256 ]"},
+      {"counts near 2^20: the blanks between the fields narrow", "DATA.BIN",
+       make_counts([](int v) { return (1u << 20) + static_cast<unsigned>(v % 3); }),
+       "   268435711 characters in:  DATA.BIN",
+       "   File mode = 2  (02 hex)     File median = 1048577     File mean = 127",
+       "   File std dev = 1048449   File range = 3  [ min = 1048576   max = 1048578 ]"},
+      {"counts near 2^32: narrower still, then the labels lose their File", "DATA.BIN",
+       make_counts([k2_32](int v) { return k2_32 + static_cast<uint64_t>(v) * 977; }),
+       "   1099543517056 characters in:  DATA.BIN",
+       "   File mode = 255  (FF hex)   File median = 4295091863   File mean = 127 1/2",
+       "   std dev = 4295091737 range = 249136 [ min = 4294967296 max = 4295216431 ]"},
+      {"one count of 2^40: no blanks around the =", "DATA.BIN",
+       make_counts([k2_40](int v) { return v == 200 ? k2_40 : 3u; }),
+       "   1099511628541 characters in:  DATA.BIN",
+       "   File mode = 200  (C8 hex)     File median = 3     File mean = 199",
+       "   std dev=68719476723 range=1099511627774 [min=3 max=1099511627776]"},
+      {"every count 2^40", "DATA.BIN", make_counts([k2_40](int) { return k2_40; }),
+       "   281474976710656 characters in:  DATA.BIN",
+       "   File mode = 0  (00 hex)    File median = 1099511627776    File mean = 127",
+       "   std dev=1099511627649 range=1 [min=1099511627776 max=1099511627776]"},
+      {"one count of 2^63: too wide for any spacing, cut with a mark", "DATA.BIN",
+       make_counts([](int v) { return v == 0 ? uint64_t{1} << 63 : 0; }),
+       "   9223372036854775808 characters in:  DATA.BIN",
+       "   File mode = 0  (00 hex)     File median = 0     File mean = 0",
+       "   std dev=576460752303423488 range=9223372036854775809 [min=0 max=9223372..."},
+      {"a long name shows its end", "C:\\SOME\\DEEP\\DIRECTORY\\WITH\\A\\LONG\\PATH\\AND\\MORE\\LEVELS\\FILENAME.ENC",
+       make_counts([k2_32](int) { return k2_32; }),
+       "   1099511627776 characters in: ...H\\A\\LONG\\PATH\\AND\\MORE\\LEVELS\\FILENAME.ENC",
+       "   File mode = 0  (00 hex)     File median = 4294967296     File mean = 127",
+       "   std dev = 4294967169 range = 1 [ min = 4294967296 max = 4294967296 ]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Shot page = table_page(backend, c.name, c.counts);
+    EXPECT_EQ(page.line(0), "   Reading the file ...  Calculating file statistics ...");
+    EXPECT_EQ(page.line(1), "");
+    EXPECT_EQ(page.line(2), kHeader);
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(page.text(4 + r, 4, 2), std::string(1, "0123456789ABCDEF"[r]) + "0") << r;
+    EXPECT_EQ(page.line(19), c.characters);
+    EXPECT_EQ(page.line(20), c.mode);
+    EXPECT_EQ(page.line(21), c.spread);
+    EXPECT_EQ(page.line(22), kTableRule);
+  }
 }
 
 }  // namespace

@@ -173,6 +173,25 @@ int32_t read_file(int handle, void* buffer, uint32_t count) noexcept {
   return static_cast<int32_t>(done);
 }
 
+int32_t read_file_at(int handle, int64_t offset, void* buffer, uint32_t count) noexcept {
+  const int fd = host_fd(handle);
+  if (fd < 0 || offset < 0 || (buffer == nullptr && count > 0)) return -1;
+  count = std::min(count, kMaxTransfer);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+    } else if (n == 0) {
+      break;  // end of file
+    } else if (errno != EINTR) {
+      return done > 0 ? static_cast<int32_t>(done) : -1;
+    }
+  }
+  return static_cast<int32_t>(done);
+}
+
 int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
   const int fd = host_fd(handle);
   if (fd < 0 || (buffer == nullptr && count > 0)) return -1;

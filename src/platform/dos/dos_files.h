@@ -17,6 +17,10 @@ int open_file(const char* dos_path, Access access) noexcept;
 int create_file(const char* dos_path) noexcept;
 // Bytes read, 0 at the end of the file, -1 on error.
 int32_t read_file(int handle, void* buffer, uint32_t count) noexcept;
+// The same at a given position from the start, leaving the file's position
+// alone (pread), so that two threads may read one file at different places at
+// once; -1 also for a negative position.
+int32_t read_file_at(int handle, int64_t offset, void* buffer, uint32_t count) noexcept;
 // Bytes written, fewer than asked when the disk is full, -1 on error.
 int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept;
 // whence 0 from the start, 1 from the current position, 2 from the end; the new

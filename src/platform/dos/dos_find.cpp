@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_host.h"
 #include "platform/dos/dos_names.h"
 
 namespace dos {
@@ -45,6 +46,9 @@ struct Search {
   std::string host_dir;
   std::vector<NameEntry> matches;  // names that fit the pattern, in directory order
   std::size_t next = 0;
+  // The entry last put into the area and the file it was listed as.
+  std::string last_name;
+  FileIdentity last_identity;
 };
 
 std::array<Search, kSearchSlots> searches;
@@ -121,6 +125,8 @@ bool deliver(Search& search, TransferArea& area) {
     const uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory);
     if ((special & ~search.mask) != 0) continue;
 
+    search.last_name = entry.host;
+    search.last_identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     const DosStamp stamp = dos_stamp(st.st_mtime);
     const uint64_t length = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     // DOS cannot tell a size of 4 GiB or more: it gets the largest it can.
@@ -225,6 +231,17 @@ FoundEntry decode_found(const TransferArea& area) noexcept {
   entry.size = get32(area, kAreaSize);
   entry.host_size = filled_by_search(area) ? get64(area, kAreaHostSize) : entry.size;
   return entry;
+}
+
+bool found_host_file(const TransferArea& area, HostFile& out) noexcept {
+  const Search* search = search_of(area);
+  if (search == nullptr || search->next == 0) return false;
+  try {
+    out = HostFile{search->host_dir, search->last_name, search->last_identity};
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 bool find_next(TransferArea& area) noexcept {

@@ -1,12 +1,15 @@
 #include "platform/dos/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,6 +99,28 @@ std::optional<std::string> find_host_name(const std::string& host_dir, std::stri
   return entry->host;
 }
 
+// What each directory's names were given in this run, found by what the
+// directory is rather than by the path's spelling: its device and inode, and
+// its birth time where the file system keeps one, since a new directory often
+// gets the inode of one just removed.
+using DirectoryKey = std::array<uint64_t, 4>;
+
+std::optional<DirectoryKey> directory_key(int dir_fd) {
+  struct statx stx {};
+  if (::statx(dir_fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0) return std::nullopt;
+  DirectoryKey key{(uint64_t{stx.stx_dev_major} << 32) | stx.stx_dev_minor, stx.stx_ino, 0, 0};
+  if ((stx.stx_mask & STATX_BTIME) != 0) {
+    key[2] = static_cast<uint64_t>(stx.stx_btime.tv_sec);
+    key[3] = stx.stx_btime.tv_nsec;
+  }
+  return key;
+}
+
+GivenNames& names_given_in(const DirectoryKey& key) {
+  static std::map<DirectoryKey, GivenNames> records;
+  return records[key];
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -148,17 +173,26 @@ std::string make_alias(std::string_view host_name, unsigned number) {
 }
 
 std::vector<NameEntry> map_names(std::vector<std::string> host_names) {
+  GivenNames fresh;
+  return map_names(std::move(host_names), fresh);
+}
+
+std::vector<NameEntry> map_names(std::vector<std::string> host_names, GivenNames& given) {
   std::sort(host_names.begin(), host_names.end());
   std::vector<NameEntry> entries;
   entries.reserve(host_names.size());
   std::unordered_set<std::string> taken;
   for (auto& host : host_names) {
     NameEntry entry{std::move(host), {}};
-    if (is_short_name(entry.host)) {
-      std::string dos_name = upper(entry.host);
-      if (taken.insert(dos_name).second) entry.dos = std::move(dos_name);
-    }
+    // A name shown before keeps what it was shown under.
+    if (const auto it = given.dos_of.find(entry.host); it != given.dos_of.end() && taken.insert(it->second).second)
+      entry.dos = it->second;
     entries.push_back(std::move(entry));
+  }
+  for (auto& entry : entries) {
+    if (!entry.dos.empty() || !is_short_name(entry.host)) continue;
+    std::string dos_name = upper(entry.host);
+    if (taken.insert(dos_name).second) entry.dos = std::move(dos_name);
   }
   // Aliases of one family ("LONGNA~n.TEX") continue from the last number
   // given, so a directory of many similar names is mapped in one pass.
@@ -168,18 +202,25 @@ std::vector<NameEntry> map_names(std::vector<std::string> host_names) {
     unsigned& number = next_number.try_emplace(make_alias(entry.host, 1), 1U).first->second;
     while (number <= kMaxAliasNumber) {
       std::string alias = make_alias(entry.host, number++);
-      if (taken.insert(alias).second) {
+      if (given.aliases.count(alias) == 0 && taken.insert(alias).second) {
+        given.aliases.insert(alias);
         entry.dos = std::move(alias);
         break;
       }
     }
   }
+  // Names no longer there are forgotten; their aliases stay given.
+  given.dos_of.clear();
+  for (const auto& entry : entries)
+    if (!entry.dos.empty()) given.dos_of.emplace(entry.host, entry.dos);
   return entries;
 }
 
 std::optional<std::vector<NameEntry>> list_directory(const std::string& host_dir) {
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(host_dir.c_str()));
   if (!dir) return std::nullopt;
+  const auto key = directory_key(::dirfd(dir.get()));
+  if (!key) return std::nullopt;
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -191,7 +232,7 @@ std::optional<std::vector<NameEntry>> list_directory(const std::string& host_dir
     const std::string_view name = item->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
-  return map_names(std::move(names));
+  return map_names(std::move(names), names_given_in(*key));
 }
 
 const NameEntry* match_component(const std::vector<NameEntry>& entries, std::string_view component) {

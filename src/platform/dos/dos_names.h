@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dos {
@@ -40,8 +42,23 @@ struct NameEntry {
 // alias that is neither a real 8.3 name of the directory nor already given.
 std::vector<NameEntry> map_names(std::vector<std::string> host_names);
 
-// The entries of a host directory ("." and ".." left out) with their DOS names;
-// nothing when the directory cannot be read.
+// What one directory's names were given during this run.  A name keeps the
+// DOS name it was first shown under for as long as it is there, so a file
+// created beside it cannot take that name over (an alias is worked out from
+// the names around it, which change); and an alias, once given, never goes
+// to another name, so a DOS name seen earlier leads to its file or to
+// nothing.  A real 8.3 name is always its own, even when an alias of that
+// spelling was given before.
+struct GivenNames {
+  std::unordered_map<std::string, std::string> dos_of;  // host name -> DOS name, names seen at the last mapping
+  std::unordered_set<std::string> aliases;              // every alias given
+};
+// map_names, keeping to what was given before and recording what is given now.
+std::vector<NameEntry> map_names(std::vector<std::string> host_names, GivenNames& given);
+
+// The entries of a host directory ("." and ".." left out) with their DOS names,
+// as given before in this run (GivenNames, one record per directory); nothing
+// when the directory cannot be read.
 std::optional<std::vector<NameEntry>> list_directory(const std::string& host_dir);
 
 // The entry a DOS path component names: its exact host name first, then its

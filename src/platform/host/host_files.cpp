@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -207,9 +208,10 @@ FirstLine read_first_line(const char* path, std::size_t limit) noexcept {
       ::close(fd);
       return line;
     }
+    const std::size_t keep = std::min(limit, kSecretLineMax);
     char chunk[256];
     bool ended = false;
-    while (!ended && line.text.size() <= limit) {
+    while (!ended && !line.too_long) {
       const ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
@@ -217,17 +219,18 @@ FirstLine read_first_line(const char* path, std::size_t limit) noexcept {
         break;
       }
       if (n == 0) break;
-      const auto* end = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<std::size_t>(n)));
-      ended = end != nullptr;
-      line.text.append(chunk, ended ? static_cast<std::size_t>(end - chunk) : static_cast<std::size_t>(n));
+      for (ssize_t i = 0; i < n && !ended && !line.too_long; ++i) {
+        if (chunk[i] == '\n')
+          ended = true;
+        else if (line.text.size() < keep)
+          line.text.push_back(chunk[i]);
+        else
+          line.too_long = true;
+      }
     }
+    secure_clear(chunk, sizeof chunk);
     ::close(fd);
-    if (line.text.size() > limit) {
-      line.text.resize(limit);
-      line.too_long = true;
-    } else if (!line.text.empty() && line.text.back() == '\r') {
-      line.text.pop_back();
-    }
+    if (!line.too_long && line.text.back() == '\r') line.text.pop_back();
   } catch (...) {
     line.problem = system_problem(ENOMEM);
   }

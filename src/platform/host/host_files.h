@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "platform/host/secret_text.h"
 
 namespace host {
 
@@ -75,10 +76,11 @@ bool is_same_file(const dos::File& file, const char* path) noexcept;
 bool remove_file(const char* path, int& error) noexcept;
 
 // The first line of a file (a regular file, a fifo or a pipe), without its
-// line end ("\n" or "\r\n").  At most `limit` bytes are read; a longer line
-// comes back cut with `too_long` set, so a huge file is never read whole.
+// line end ("\n" or "\r\n").  At most `limit` bytes (up to kSecretLineMax)
+// are kept; a longer line comes back cut with `too_long` set, so a huge file
+// is never read whole.  The line may be a key: it is held as a secret.
 struct FirstLine {
-  std::string text;  // may hold any byte but the line end, NUL included
+  SecretLineText text;  // may hold any byte but the line end, NUL included
   bool too_long = false;
   Problem problem;  // set when the file could not be opened or read
 };

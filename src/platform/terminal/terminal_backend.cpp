@@ -91,6 +91,12 @@ bool terminal_size(int& rows, int& columns) {
   return true;
 }
 
+// NO_COLOR set and not empty, the common way to ask programs for no color.
+bool color_refused() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color != nullptr && no_color[0] != '\0';
+}
+
 }  // namespace
 
 std::optional<std::string> TerminalBackend::unusable_reason() {
@@ -121,6 +127,9 @@ std::optional<std::string> TerminalBackend::unusable_reason() {
 
 TerminalBackend::TerminalBackend()
     : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), mouse_(mouse_wanted()), decoder_(utf8_) {
+  // A user who asked for no color gets the monochrome display: its default
+  // colors, and attributes drawn as bold, underline and reverse only.
+  if (color_refused()) return;
   // Ask terminfo for the color count without touching the screen yet.
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) {
@@ -137,13 +146,17 @@ void TerminalBackend::start() {
   if (started_) return;
   termios original{};
   const bool have_original = ::tcgetattr(STDIN_FILENO, &original) == 0;
-  if (!terminal_signals::install()) throw TerminalSetupFailed();
+  if (!terminal_signals::install()) {
+    setup_failed_ = true;
+    throw TerminalSetupFailed();
+  }
   // The size comes from the terminal itself, never from exported LINES and COLUMNS.
   use_env(FALSE);
   use_tioctl(TRUE);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     terminal_signals::uninstall();
+    setup_failed_ = true;
     throw TerminalSetupFailed();
   }
   started_ = true;
@@ -169,6 +182,8 @@ void TerminalBackend::start() {
   refresh();
   shown_valid_ = false;
   report_mouse(true);
+  // The terminal may have shrunk since the size was checked.
+  if (LINES < kScreenRows || COLS < kScreenColumns) handle_resize();
 }
 
 void TerminalBackend::stop() {
@@ -204,7 +219,7 @@ void TerminalBackend::take_back() {
   curs_set(1);
   curs_set(0);
   cursor_shape_sent_ = -1;
-  report_mouse(true);
+  report_mouse(!too_small_);  // a resize below turns them on or off with the notice
   handle_resize();
 }
 
@@ -284,8 +299,17 @@ void TerminalBackend::apply_cursor(const VideoFrame& frame) {
 }
 
 void TerminalBackend::present(const VideoFrame& frame) {
+  // Windows closed while the set-up failure unwinds have nowhere to be shown;
+  // trying again would throw out of their destructors.
+  if (setup_failed_) return;
   start();
   service_signals();
+  if (too_small_) {
+    // Kept for the repaint once the terminal is large enough again.
+    shown_ = frame;
+    shown_valid_ = false;
+    return;
+  }
   bool mode_changed = frame.monochrome != shown_.monochrome;
   shown_.monochrome = frame.monochrome;
   int rows = LINES < kScreenRows ? LINES : kScreenRows;
@@ -316,9 +340,31 @@ void TerminalBackend::handle_resize() {
   resize_term(rows, columns);
   clear();
   clearok(curscr, TRUE);
+  const bool was_too_small = too_small_;
+  too_small_ = rows < kScreenRows || columns < kScreenColumns;
+  // The notice answers no mouse: reports stop while it shows, and clicks
+  // meant for the screen it covers are dropped.
+  if (too_small_ != was_too_small) report_mouse(!too_small_);
+  if (too_small_) {
+    std::erase_if(keys_, [](const InputEvent& event) { return event.is_mouse; });
+    show_size_notice(rows, columns);
+    return;
+  }
   // Everything is drawn again from the last frame.
   shown_valid_ = false;
   present(VideoFrame(shown_));
+}
+
+// One line on a terminal too small for the screen: the size needed and the
+// size it has. The screen itself waits until the terminal is large enough.
+void TerminalBackend::show_size_notice(int rows, int columns) {
+  const std::string notice = "The terminal is too small: it needs " + std::to_string(kScreenColumns) + " x " +
+                             std::to_string(kScreenRows) + " and has " + std::to_string(columns) + " x " +
+                             std::to_string(rows) + ".";
+  attrset(A_NORMAL);
+  mvaddnstr(0, 0, notice.c_str(), columns);
+  curs_set(0);
+  refresh();
 }
 
 void TerminalBackend::pump_input(int timeout_ms) {
@@ -340,7 +386,8 @@ void TerminalBackend::pump_input(int timeout_ms) {
 
 InputEvent TerminalBackend::wait_input() {
   start();
-  while (keys_.empty()) {
+  // While the terminal is too small, keys are read and kept, not given out.
+  while (keys_.empty() || too_small_) {
     int timeout = -1;
     if (decoder_.pending()) {
       uint64_t waited_ms = (now_us() - last_input_us_) / 1000u;
@@ -367,9 +414,9 @@ void TerminalBackend::drop_mouse_events() {
 bool TerminalBackend::key_ready() {
   start();
   drop_mouse_events();
-  if (keys_.empty()) pump_input(0);
+  if (keys_.empty() || too_small_) pump_input(0);
   drop_mouse_events();
-  return !keys_.empty();
+  return !keys_.empty() && !too_small_;
 }
 
 uint64_t TerminalBackend::now_us() { return monotonic_us(); }
@@ -381,6 +428,7 @@ void TerminalBackend::sleep_us(uint64_t us) {
 }
 
 void TerminalBackend::ring_bell(uint32_t /*frequency_hz*/) {
+  if (setup_failed_) return;
   start();
   beep();
 }

@@ -61,6 +61,7 @@ class TerminalBackend final : public Backend {
   // Reads what the terminal sent, waiting at most timeout_ms (-1: no limit).
   void pump_input(int timeout_ms);
   void handle_resize();
+  void show_size_notice(int rows, int columns);
   // Acts on the signals noted since the last look: a continue or a resize.
   void service_signals();
   void take_back();
@@ -76,6 +77,8 @@ class TerminalBackend final : public Backend {
   bool utf8_ = true;
   bool started_ = false;
   bool mouse_ = true;
+  bool setup_failed_ = false;  // start threw: nothing is shown any more
+  bool too_small_ = false;  // smaller than the screen: a notice shows instead
   KeyDecoder decoder_;
   InputQueue keys_;
   uint64_t last_input_us_ = 0;

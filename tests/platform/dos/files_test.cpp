@@ -170,6 +170,23 @@ TEST_F(DosDir, ReadWriteSeekAndLengthInBlocks) {
   EXPECT_EQ(dos::seek_file(h, -0x7FFFFFFF + 39999, 1), 39999);  // unchanged by the failures
 }
 
+TEST_F(DosDir, ReadAtAPositionLeavesThePositionAlone) {
+  write("at.txt", "0123456789");
+  dos::File file = dos::File::open(dos("AT.TXT").c_str(), dos::Access::read);
+  ASSERT_TRUE(file);
+  const int h = file.handle();
+  EXPECT_EQ(dos::seek_file64(h, 2, 0), 2);
+  char buffer[8] = {};
+  EXPECT_EQ(dos::read_file_at(h, 7, buffer, sizeof buffer), 3);  // short: the rest of the file
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(dos::read_file_at(h, 10, buffer, sizeof buffer), 0);
+  EXPECT_EQ(dos::read_file_at(h, 1000, buffer, sizeof buffer), 0);
+  EXPECT_EQ(dos::read_file_at(h, -1, buffer, sizeof buffer), -1);
+  EXPECT_EQ(dos::read_file_at(h, 0, nullptr, 1), -1);
+  EXPECT_EQ(dos::seek_file64(h, 0, 1), 2);  // unmoved by any of them
+  EXPECT_EQ(dos::read_file_at(-1, 0, buffer, 1), -1);
+}
+
 TEST_F(DosDir, FileMembersWorkOnTheirOwnHandle) {
   dos::File file = dos::File::create(dos("OWN.BIN").c_str());
   ASSERT_TRUE(file);

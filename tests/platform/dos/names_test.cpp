@@ -85,6 +85,34 @@ TEST(DosNames, ManySimilarLongNamesStayDistinctAndFit83) {
   EXPECT_EQ(dos_name(entries, "LONGN~10.TEX"), "LONGN~10.TEX");
 }
 
+// A name keeps the DOS name it was first given while it is there, and an
+// alias once given never goes to another name: a listing's LONGNA~1.TXT
+// cannot move to a file created later that sorts before it.
+TEST(DosNames, GivenNamesStayWithTheirFilesAcrossMappings) {
+  dos::GivenNames given;
+  struct Step {
+    std::vector<std::string> hosts;
+    std::vector<std::pair<std::string, std::string>> expected;  // host -> DOS name
+  };
+  const Step steps[] = {
+      {{"longname_b.txt", "readme.txt"}, {{"longname_b.txt", "LONGNA~1.TXT"}, {"readme.txt", "README.TXT"}}},
+      // Newcomers that sort first: a long name and a case twin.
+      {{"longname_a.txt", "longname_b.txt", "README.TXT", "readme.txt"},
+       {{"longname_a.txt", "LONGNA~2.TXT"}, {"longname_b.txt", "LONGNA~1.TXT"},
+        {"README.TXT", "README~1.TXT"}, {"readme.txt", "README.TXT"}}},
+      // longname_b gone: its alias goes to nobody else, not even a new name.
+      {{"longname_a.txt", "longname_c.txt"}, {{"longname_a.txt", "LONGNA~2.TXT"}, {"longname_c.txt", "LONGNA~3.TXT"}}},
+      // A real 8.3 name is its own, whatever alias of that spelling was given.
+      {{"LONGNA~1.TXT", "longname_a.txt"}, {{"LONGNA~1.TXT", "LONGNA~1.TXT"}, {"longname_a.txt", "LONGNA~2.TXT"}}},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto entries = dos::map_names(steps[i].hosts, given);
+    for (const auto& [host, wanted] : steps[i].expected) EXPECT_EQ(dos_name(entries, host), wanted) << i << " " << host;
+  }
+  // Without a record, the same names map afresh.
+  EXPECT_EQ(dos_name(dos::map_names({"longname_a.txt", "longname_b.txt"}), "longname_a.txt"), "LONGNA~1.TXT");
+}
+
 TEST(DosNames, ComponentMatchesExactThenDosNameThenAnyCase) {
   const auto entries = dos::map_names({"README.TXT", "readme.txt", "longname.text", "report"});
   struct Case {

@@ -1,0 +1,282 @@
+"""The listing acts on the files it showed, and the wipe under faults, in a
+real terminal and on the command line: an alias taken over by a file created
+after the listing, a bad place in the middle of a file, and a sparse file on
+a full file system (a small loop-mounted image, where mounting works)."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from test_file_commands import sample  # noqa: E402
+
+SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
+BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
+MIB = 1 << 20
+WIPED = 0xF6  # the last pattern
+
+
+class ListingTestCase(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.data = os.path.join(self.tmux.workdir, "data")
+        os.mkdir(self.data)
+
+    def data_path(self, name):
+        return os.path.join(self.data, name)
+
+    def write_data(self, name, data):
+        with open(self.data_path(name), "wb") as f:
+            f.write(data)
+
+    def read_data(self, name):
+        with open(self.data_path(name), "rb") as f:
+            return f.read()
+
+    def open_listing(self, menu_key="f", title="Where is the file for statistics?", env=""):
+        self.tmux.start(env=env)
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.keys(menu_key, "s")
+        self.tmux.wait_for(title)
+        self.tmux.type("\\DATA")  # onto the proposed current directory
+        self.tmux.keys("Enter")
+        self.tmux.wait_for("Directory of")
+
+    def list_row(self, name):
+        for line in self.tmux.lines()[5:20]:
+            if name in line[:35]:
+                return line[1:35]
+        return None
+
+    def wait_barred(self, name):
+        self.tmux.wait_for(lambda s: (self.list_row(name) or "").startswith(" " + BAR_OPEN + name),
+                           what="the bar on %s" % name)
+
+    def wipe_under_bar(self, until):
+        self.tmux.keys("w")
+        self.tmux.wait_for("OK to totally and forever wipe the highlighted file (Y/N)?")
+        self.tmux.keys("y")
+        return self.tmux.wait_for(until, timeout=60)
+
+    def leave_listing_and_quit(self):
+        self.tmux.wait_for(lambda s: "Wipe File" not in s, what="the wipe window to close")
+        self.tmux.keys("Escape")
+        self.tmux.wait_for(lambda s: "Directory of" not in s and MENU_TITLES in s, what="the menu")
+        self.quit()
+
+    def shim_env(self, shim="fail_write_range", **settings):
+        path = os.path.join(SHIMS, shim + ".so")
+        if not os.path.exists(path):
+            self.skipTest("the preload library %s is not built" % path)
+        env = {"LD_PRELOAD": path, "ASAN_OPTIONS": self.tmux.env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"}
+        env.update(settings)
+        return env
+
+    def run_cli(self, *args, env=None, cwd=None):
+        full_env = dict(self.tmux.env)
+        full_env.update(env or {})
+        result = subprocess.run([self.tmux.program] + list(args), cwd=cwd or self.data, env=full_env,
+                                capture_output=True, timeout=120, start_new_session=True)
+        return result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
+
+
+class ListedFile(ListingTestCase):
+    def test_an_alias_taken_over_after_the_listing_never_reaches_the_newcomer(self):
+        self.write_data("longname_b.txt", b"listed")
+        os.link(self.data_path("longname_b.txt"), os.path.join(self.tmux.workdir, "witness"))
+        self.open_listing()
+        self.wait_barred("LONGNA~1.TXT")
+        # A file created now would take LONGNA~1.TXT if aliases were worked out afresh.
+        self.write_data("longname_a.txt", b"newcomer")
+        self.wipe_under_bar("Deleting")
+        self.tmux.wait_for(lambda s: (self.list_row("Deleted") or "").startswith(" " + BAR_OPEN),
+                           what="the entry marked Deleted")
+        self.assertFalse(os.path.exists(self.data_path("longname_b.txt")))
+        self.assertEqual(self.read_data("longname_a.txt"), b"newcomer")
+        with open(os.path.join(self.tmux.workdir, "witness"), "rb") as f:
+            self.assertEqual(f.read(), bytes([WIPED]) * 6)
+        self.leave_listing_and_quit()
+
+        # A pick: the listed file moved away and another put under its name.
+        os.remove(self.data_path("longname_a.txt"))
+        self.write_data("longname_b.txt", b"listed again")
+        self.open_listing()
+        self.wait_barred("LONGNA~1.TXT")
+        os.rename(self.data_path("longname_b.txt"), self.data_path("moved"))
+        self.write_data("longname_b.txt", b"not the listed file")
+        self.tmux.keys("Enter")
+        self.wait_for_all("Error With File Name", "LONGNA~1.TXT")
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: "Error With File Name" not in s and MENU_TITLES in s, what="the menu")
+        self.quit()
+        self.assertEqual(self.read_data("longname_b.txt"), b"not the listed file")
+        self.assertEqual(self.read_data("moved"), b"listed again")
+
+
+class WipeOverABadPlace(ListingTestCase):
+    """Writes into one stretch of the file fail: the rest is still overwritten
+    with every pattern, and the file is kept so it can be wiped again."""
+
+    SIZE = 3 * MIB + 100
+    BAD = (MIB, MIB + 65536)
+
+    def check_kept(self, name, original):
+        after = self.read_data(name)
+        self.assertEqual(len(after), len(original))
+        start, end = self.BAD
+        self.assertEqual(after[:start], bytes([WIPED]) * start)
+        self.assertEqual(after[start:end], original[start:end])
+        self.assertEqual(after[end:], bytes([WIPED]) * (len(original) - end), "the data past the failure")
+
+    def settings(self, name):
+        return self.shim_env(CLKBX_FAIL_NAME="/" + name, CLKBX_FAIL_FROM=str(self.BAD[0]),
+                             CLKBX_FAIL_TO=str(self.BAD[1]))
+
+    def test_command_line(self):
+        original = sample(self.SIZE)
+        self.write_data("bad.bin", original)
+        code, out, err = self.run_cli("--wipe", "--yes", "--quiet", "bad.bin", env=self.settings("bad.bin"))
+        self.assertEqual((code, out), (1, ""), err)
+        self.assertEqual(err, "clkbx: error writing 'bad.bin' while wiping; it was kept, since not all of it "
+                              "could be overwritten\n")
+        self.check_kept("bad.bin", original)
+
+    def test_full_screen(self):
+        original = sample(self.SIZE)
+        self.write_data("bad.bin", original)
+        env = " ".join("%s='%s'" % item for item in self.settings("bad.bin").items())
+        self.open_listing(env=env)
+        self.wait_barred("BAD.BIN")
+        screen = self.wipe_under_bar("Error occured!  Operation not successfuly completed!")
+        self.assertNotIn("Deleting", screen)
+        self.wait_barred("BAD.BIN")  # the entry keeps its name
+        self.check_kept("bad.bin", original)
+        self.leave_listing_and_quit()
+
+
+class WipeWhileTheNameIsTakenOver(ListingTestCase):
+    """Another file is renamed over the name while the wipe runs: the wipe
+    finishes on the file it opened and leaves the newcomer and its name alone."""
+
+    def settings(self):
+        self.write_data("newcomer", b"renamed over the name")
+        return self.shim_env("replace_on_fsync", CLKBX_REPLACE_NAME="/victim.txt",
+                             CLKBX_REPLACE_WITH=self.data_path("newcomer"))
+
+    def setUp(self):
+        super().setUp()
+        self.write_data("victim.txt", b"v" * 10000)
+        os.link(self.data_path("victim.txt"), os.path.join(self.tmux.workdir, "witness"))
+
+    def check(self):
+        self.assertEqual(self.read_data("victim.txt"), b"renamed over the name")
+        with open(os.path.join(self.tmux.workdir, "witness"), "rb") as f:
+            self.assertEqual(f.read(), bytes([WIPED]) * 10000)
+
+    def test_command_line(self):
+        code, out, err = self.run_cli("--wipe", "--yes", "--quiet", "victim.txt", env=self.settings())
+        self.assertEqual((code, out, err), (1, "", "clkbx: 'victim.txt' was overwritten but could not be deleted: "
+                                                     "the name now reaches another file\n"))
+        self.check()
+
+    def test_full_screen(self):
+        env = " ".join("%s='%s'" % item for item in self.settings().items())
+        self.open_listing(env=env)
+        self.tmux.keys("Down")  # past NEWCOMER
+        self.wait_barred("VICTIM.TXT")
+        self.wipe_under_bar("Error occured!  Operation not successfuly completed!")
+        self.wait_barred("VICTIM.TXT")
+        self.check()
+        self.leave_listing_and_quit()
+
+
+class WipeOnAFullDisk(ListingTestCase):
+    """A sparse file whose secret lies past a hole, on a file system with no
+    free block left: the hole cannot be filled, but nothing needs it; the
+    secret must be gone from the device."""
+
+    SECRET = b"".join(b"CLKBX-SECRET-%05d|" % i for i in range(400))
+
+    def setUp(self):
+        super().setUp()
+        self.mounted = False
+        if os.geteuid() != 0:
+            self.skipTest("mounting a loop image needs root")
+        handle, self.image = tempfile.mkstemp(prefix="clkbx-disk-", suffix=".img")
+        os.close(handle)
+        os.truncate(self.image, 8 * MIB)
+        for command in (["mkfs.ext4", "-q", "-F", "-m", "0", self.image], ["mount", "-o", "loop", self.image, self.data]):
+            result = subprocess.run(command, capture_output=True, text=True)
+            if result.returncode != 0:
+                self.skipTest("cannot mount a loop image here (%s: %s)" % (command[0], result.stderr.strip()))
+        self.mounted = True
+        self.make_sparse_file_and_fill_the_disk()
+
+    def tearDown(self):
+        if self.mounted:
+            subprocess.run(["umount", self.data], capture_output=True)
+        if getattr(self, "image", None):
+            os.unlink(self.image)
+        super().tearDown()
+
+    def make_sparse_file_and_fill_the_disk(self):
+        fd = os.open(self.data_path("sparse.bin"), os.O_WRONLY | os.O_CREAT, 0o644)
+        os.write(fd, b"h" * 4096)
+        os.pwrite(fd, self.SECRET, 2 * MIB)
+        os.fsync(fd)
+        os.close(fd)
+        fd = os.open(self.data_path("filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while True:
+                os.write(fd, b"\0" * 65536)
+        except OSError:
+            pass
+        try:
+            while True:
+                os.write(fd, b"\0" * 1024)
+        except OSError:
+            pass
+        os.fsync(fd)
+        os.close(fd)
+        # Full: the hole of the sparse file cannot be given a block.
+        fd = os.open(self.data_path("sparse.bin"), os.O_WRONLY)
+        with self.assertRaises(OSError):
+            os.pwrite(fd, b"x" * 4096, MIB)
+            os.fsync(fd)
+        os.close(fd)
+        self.assertIn(self.SECRET, self.device_bytes())
+
+    def device_bytes(self):
+        subprocess.run(["sync"], check=True)
+        with open(self.image, "rb") as f:
+            return f.read()
+
+    def unmounted_device_bytes(self):
+        subprocess.run(["umount", self.data], check=True)
+        self.mounted = False
+        return self.device_bytes()
+
+    def test_command_line(self):
+        self.assertEqual(self.run_cli("--wipe", "--yes", "--quiet", "sparse.bin"), (0, "", ""))
+        self.assertFalse(os.path.exists(self.data_path("sparse.bin")))
+        self.assertNotIn(self.SECRET[:18], self.unmounted_device_bytes())
+
+    def test_full_screen(self):
+        self.open_listing()
+        self.tmux.keys("Down")
+        self.wait_barred("SPARSE.BIN")
+        self.wipe_under_bar("Deleting")
+        self.tmux.wait_for(lambda s: (self.list_row("Deleted") or "").startswith(" " + BAR_OPEN),
+                           what="the entry marked Deleted")
+        self.assertNotIn("Error occured!", self.tmux.screen())
+        self.leave_listing_and_quit()
+        self.assertFalse(os.path.exists(self.data_path("sparse.bin")))
+        self.assertNotIn(self.SECRET[:18], self.unmounted_device_bytes())
+
+
+if __name__ == "__main__":
+    main()
