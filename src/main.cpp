@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "app/program.h"
 #include "platform/host/no_core_dump.h"
+#include "platform/host/standard_streams.h"
 #include "platform/pc/pc.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -66,6 +67,9 @@ int run_command_line(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard stream would otherwise be
+  // the number the first file opened gets.
+  if (!host::open_closed_standard_streams()) return 1;
   host::forbid_core_dumps();
   std::setlocale(LC_ALL, "");
   if (wants_command_line(argc, argv)) return run_command_line(argc, argv);

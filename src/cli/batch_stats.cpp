@@ -138,7 +138,7 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
     progress.finish();
     if (!counted) {
       // Figures of part of a file would pass for the whole file's.
-      err << "clkbx: error reading " << quoted(name) << '\n';
+      err << "clkbx: error reading " << quoted(name) << ": " << host::error_text(dos::last_error()) << '\n';
       status = kExitFailed;
       continue;
     }

@@ -1,5 +1,6 @@
 #include "config/config_store.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -44,19 +45,23 @@ bool lookup(const char* name, uint8_t& attribute) {
 
 bool has_wildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
 
-// A file name the target's directory does not hold yet, an 8-character name
-// made from the process id so that two running copies do not meet.
-bool create_temporary(const char* target, std::size_t dir_length, int attempt, PathText& temp, dos::File& file) {
+// A new file beside the target under a name no other user can guess:
+// "CK", six and three hex digits of random bits, created exclusively. False
+// when the name is taken (`taken` set: another name may be tried) or the
+// file cannot be made.
+bool create_temporary(const char* target, std::size_t dir_length, PathText& temp, dos::File& file, bool& taken) {
+  taken = false;
+  uint64_t bits = 0;
+  if (!dos::random_bits(bits)) return false;
   char base[16];
-  const unsigned tag = (static_cast<unsigned>(dos::run_id()) + static_cast<unsigned>(attempt) * 0x9E3779u) & 0xFFFFFFu;
-  std::snprintf(base, sizeof base, "CK%06X", tag);
+  std::snprintf(base, sizeof base, "CK%06X.%03X", static_cast<unsigned>(bits & 0xFFFFFFu),
+                static_cast<unsigned>((bits >> 24) & 0xFFFu));
   if (dir_length + std::strlen(base) >= sizeof temp) return false;
   std::memcpy(temp, target, dir_length);
   temp[dir_length] = '\0';
   append_text(temp, base);
-  uint8_t attribute = 0;
-  if (lookup(temp, attribute)) return false;  // taken: never truncate someone's file
-  file = dos::File::create_mode(temp, kOwnerOnly);
+  file = dos::File::create_new(temp, kOwnerOnly);
+  taken = !file && dos::last_error() == EEXIST;
   return file.is_open();
 }
 
@@ -77,7 +82,11 @@ bool config_store(const char* name, const ConfigRecord& record) {
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     PathText temp{};
     dos::File file;
-    if (!create_temporary(name, dir_length, attempt, temp, file)) continue;
+    bool taken = false;
+    if (!create_temporary(name, dir_length, temp, file, taken)) {
+      if (taken) continue;
+      return false;
+    }
     const bool saved = write_image(file, record) && dos::rename_file(temp, name);
     if (!saved) {
       file.close();

@@ -6,6 +6,9 @@
 #include "crypt/cipher.h"
 #include "crypt/file_transform.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/output_target.h"
+#include "platform/host/temporary_output.h"
 #include "platform/pc/fixed_text.h"
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
@@ -66,7 +69,17 @@ void print_block_trace(const BlockTrace& block, const char* source, const char* 
   win_printf("\n - writing %d bytes to destination file", block.size);
 }
 
-bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key) {
+// The file a DOS name reaches now, for the question about it.
+std::optional<host::FileIdentity> identity_of_name(const char* name) {
+  const auto host_path = dos::output_host_path(name);
+  return host_path ? host::identity_of(host_path->c_str()) : std::nullopt;
+}
+
+// One round of the question. Y does not erase anything: it records which
+// file the user agreed to replace, taken when the question was asked, and
+// the new file replaces it only once complete.
+bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
+                         std::optional<host::FileIdentity>& agreed) {
   const PopupGuard guard{kOutputExistsHelp};
   ScopedWindow window;
   const uint16_t text_attr = make_attribute(live_config.secondary_bg, live_config.main_text);
@@ -79,6 +92,7 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key)
   win_open(window.get());
   show_cursor(1);
 
+  const std::optional<host::FileIdentity> asked_about = identity_of_name(name);
   win_printf("\n  OK to erase %s (Y/N)? ", name);
   last_key = read_key_upper();
   switch (last_key) {
@@ -105,12 +119,73 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key)
     }
     case 'Y':
       win_printf("Y");
-      dos::delete_file(name);
+      agreed = asked_about;
       return true;
     default:
       beep_error();
       return false;
   }
+}
+
+// The source, or the "Unable to open" report.
+dos::File open_source(const char* source) {
+  dos::File input = dos::File::open(source, dos::Access::read);
+  if (!input) report_unable("open", source);
+  return input;
+}
+
+// Asks before a file is replaced, checks where the output goes and makes
+// the temporary beside it. False, with "Unable to create" reported and
+// nothing written, when the user gave up at the question, the destination
+// may not be written (read-only, no permission, no regular file, a link to
+// nothing, the source itself), it is no longer the file the question was
+// about, or no temporary can be made in its directory.
+bool prepare_output(PathText& destination, const char* source, const dos::File& input,
+                    host::TemporaryOutput& output) {
+  std::optional<host::FileIdentity> agreed;
+  if (confirm_overwrite(destination, source, &agreed) == 1) {
+    if (const auto host_path = dos::output_host_path(destination)) {
+      host::OutputExpectation expected;
+      expected.agreed = agreed;
+      const host::TargetCheck check = host::check_output_target(host_path->c_str(), input, expected);
+      if (!check.problem && !output.create(check.target)) return true;
+    }
+  }
+  report_unable("create", destination);
+  return false;
+}
+
+// The end of processing: the output put in place and "Press any key", or
+// the failure's box with the destination left as it was.
+void report_outcome(const TransformResult& result, const char* source, const char* destination,
+                    host::TemporaryOutput& output) {
+  if (result.status == TransformStatus::read_failed) {
+    show_read_failed(source);
+    return;
+  }
+  if (result.status != TransformStatus::done) {
+    show_write_failed(destination);
+    return;
+  }
+  if (output.close()) {
+    show_write_failed(destination);  // the close reported data lost
+  } else if (output.commit()) {
+    report_unable("create", destination);
+  } else {
+    win_printf("%s", kPressAnyKey);
+    read_key();
+  }
+}
+
+// Opens the "Processing Files" window; false when it cannot be had.
+bool open_processing_window(ScopedWindow& window) {
+  const uint16_t text_attr = make_attribute(live_config.alternate_bg, live_config.main_text);
+  const uint16_t frame_attr = make_attribute(live_config.alternate_bg, live_config.border_text);
+  if (!window.create(WINDOW_PLAIN, 7, 10, 17, 70, text_attr, FRAME_DOUBLE, frame_attr)) return false;
+  win_set_title(window.get(), TITLE_TOP_CENTER, framed_title("Processing Files"));
+  win_open(window.get());
+  show_cursor(1);
+  return true;
 }
 
 }  // namespace
@@ -121,10 +196,13 @@ void show_block_trace(const BlockTrace& block, const char* source, const char* d
   print_block_trace(block, source, destination, masked);
 }
 
-int confirm_overwrite(PathText& destination, const char* source) {
+int confirm_overwrite(PathText& destination, const char* source, std::optional<host::FileIdentity>* agreed) {
   uint16_t last_key = 0;
   bool finished = false;
-  while (!finished && file_exists(destination) != 0) finished = ask_erase_or_rename(destination, source, last_key);
+  std::optional<host::FileIdentity> answer;
+  while (!finished && file_exists(destination) != 0)
+    finished = ask_erase_or_rename(destination, source, last_key, answer);
+  if (agreed != nullptr) *agreed = answer;
   return last_key == keycode::esc ? 0 : 1;
 }
 
@@ -161,33 +239,19 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
 
   const PopupGuard guard{kProcessingHelp};
   ScopedWindow window;
-  const uint16_t text_attr = make_attribute(live_config.alternate_bg, live_config.main_text);
-  const uint16_t frame_attr = make_attribute(live_config.alternate_bg, live_config.border_text);
-  if (!window.create(WINDOW_PLAIN, 7, 10, 17, 70, text_attr, FRAME_DOUBLE, frame_attr)) {
+  if (!open_processing_window(window)) {
     beep_error();
     return;
   }
-  win_set_title(window.get(), TITLE_TOP_CENTER, framed_title("Processing Files"));
-  win_open(window.get());
-  show_cursor(1);
-
-  dos::File input = dos::File::open(source, dos::Access::read);
-  if (!input) {
-    report_unable("open", source);
-    return;
-  }
-  dos::File output;
-  if (confirm_overwrite(destination, source) == 1) output = dos::File::create(destination);
-  if (!output) {
-    input.close();
-    report_unable("create", destination);
-    return;
-  }
+  dos::File input = open_source(source);
+  if (!input) return;
+  host::TemporaryOutput output;
+  if (!prepare_output(destination, source, input, output)) return;
 
   char masked[kKeyTextSize];
   mask_key(key, masked);
   const TransformSettings settings{key, static_cast<CipherMethod>(method), work_mode};
-  const TransformResult result = transform_file(input, output, settings, [&](const BlockTrace& block) {
+  const TransformResult result = transform_file(input, output.file(), settings, [&](const BlockTrace& block) {
     // The screen goes out at most about 30 times a second, and each block's
     // trace clears the one before: only a trace that will be seen is drawn,
     // the first, the last (it is never full) and one each time the screen is due.
@@ -195,18 +259,5 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
       print_block_trace(block, source, destination, masked);
   });
   input.close();
-  // A close that reports lost data is a failed write as well.
-  const bool closed = output.close();
-
-  if (result.status == TransformStatus::done && closed) {
-    win_printf("%s", kPressAnyKey);
-    read_key();
-    return;
-  }
-  // No partial output stays behind.
-  dos::delete_file(destination);
-  if (result.status == TransformStatus::read_failed)
-    show_read_failed(source);
-  else
-    show_write_failed(destination);
+  report_outcome(result, source, destination, output);
 }

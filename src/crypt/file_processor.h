@@ -4,22 +4,32 @@
 // the order of work_mode, and is written to the destination, with a trace of
 // every block in the "Processing Files" window.
 #include <cstdint>
+#include <optional>
 
 #include "crypt/file_transform.h"
+#include "platform/host/output_target.h"
 #include "state/text_sizes.h"
 
 // Both names are upper-cased and trimmed in place; the destination may be
-// renamed by the user at the overwrite question. A destination that is the
+// renamed by the user at the overwrite question. The output is complete or
+// absent: it is written to a temporary beside the destination and renamed
+// over it only when every byte is written; any failure leaves the
+// destination as it was. A destination that is the
 // source, by its text or as the same file reached through another name, is
 // refused with the "Identical File Names" box before anything is opened.
 void process_file(PathText& source, PathText& destination, const char* key, uint8_t method);
 
-// Asks before a file named `destination` is erased: Y erases it, N lets the
-// user type another name (trimmed and upper-cased in place), Esc gives up.
-// A new name that reaches `source` is refused with the "Identical File
-// Names" box and the old name comes back. 1 when processing may go on (no
-// file of that name is left), 0 after Esc at the question.
-int confirm_overwrite(PathText& destination, const char* source = nullptr);
+// Asks before a file named `destination` is replaced: Y agrees to replace
+// it (nothing is erased yet: the new file takes its place once complete), N
+// lets the user type another name (trimmed and upper-cased in place), Esc
+// gives up. A new name that reaches `source` is refused with the "Identical
+// File Names" box and the old name comes back. 1 when processing may go on
+// (the name is free, or the user agreed to replace its file), 0 after Esc at
+// the question. `agreed`, when given, receives the identity of the file the
+// user agreed to replace, as it was when the question was asked; nothing
+// when the name was free.
+int confirm_overwrite(PathText& destination, const char* source = nullptr,
+                      std::optional<host::FileIdentity>* agreed = nullptr);
 
 // One block's trace in the active window, on a cleared window: its number
 // (counted in 64 bits, so no file is too long for it), the names, its size,

@@ -71,6 +71,7 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
     const int64_t got = fill_chunk(source, buffer, capacity);
     if (got < 0) {
       result.status = TransformStatus::read_failed;
+      result.error = dos::last_error();
       return result;
     }
     const auto count = static_cast<std::size_t>(got);
@@ -78,6 +79,7 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
     transform_chunk(buffer, count, capacity, settings, observer, result);
     if (!write_chunk(destination, buffer, count, result.bytes_written)) {
       result.status = TransformStatus::write_failed;
+      result.error = dos::last_error();
       return result;
     }
     if (count < capacity) return result;
@@ -90,24 +92,36 @@ std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File
                                                     const TransformSettings& settings,
                                                     const BlockObserver& observer) {
   TransformResult result;
-  uint64_t bytes_read = 0;  // counted on the reader's thread, read here after it has ended
+  // Counted and recorded on the workers' threads, read here once they have ended.
+  uint64_t bytes_read = 0;
+  int read_error = 0;
+  int write_error = 0;
   const PipelineEnd end = run_chunk_pipeline(
       [&](uint8_t* buffer, std::size_t capacity) {
         const int64_t got = fill_chunk(source, buffer, capacity);
         if (got > 0) bytes_read += static_cast<uint64_t>(got);
+        if (got < 0) read_error = dos::last_error();
         return got;
       },
       [&](uint8_t* bytes, std::size_t count) {
         transform_chunk(bytes, count, kTransformChunkBytes, settings, observer, result);
       },
       [&](const uint8_t* bytes, std::size_t count) {
-        return write_chunk(destination, bytes, count, result.bytes_written);
+        if (write_chunk(destination, bytes, count, result.bytes_written)) return true;
+        write_error = dos::last_error();
+        return false;
       },
       kTransformChunkBytes);
   if (end == PipelineEnd::no_memory || end == PipelineEnd::not_started) return std::nullopt;
   result.bytes_read = bytes_read;
-  if (end == PipelineEnd::read_failed) result.status = TransformStatus::read_failed;
-  if (end == PipelineEnd::write_failed) result.status = TransformStatus::write_failed;
+  if (end == PipelineEnd::read_failed) {
+    result.status = TransformStatus::read_failed;
+    result.error = read_error;
+  }
+  if (end == PipelineEnd::write_failed) {
+    result.status = TransformStatus::write_failed;
+    result.error = write_error;
+  }
   return result;
 }
 

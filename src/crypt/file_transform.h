@@ -36,6 +36,7 @@ struct TransformResult {
   uint64_t blocks = 0;         // blocks transformed, the last one of 0 to 16383 bytes
   uint64_t bytes_read = 0;
   uint64_t bytes_written = 0;
+  int error = 0;  // read_failed, write_failed: the host's error number of the failing call
 };
 
 // One block as it passes: numbered from 1, with the count of bytes read
@@ -46,7 +47,11 @@ struct BlockTrace {
 };
 using BlockObserver = std::function<void(const BlockTrace&)>;
 
-// Runs the loop from the current positions of both files. A file whose
+// Runs the loop from the current positions of both files. A read that
+// brings fewer bytes than asked is followed by another: only a read of 0
+// bytes ends the file, and a read that fails anywhere fails the loop (the
+// source may be a pipe or a network file that delivers in pieces, and an
+// error may follow a part read). A file whose
 // length is a multiple of 16384 (0 included) ends with a block of 0 bytes,
 // as when it is read one block at a time. The observer, when given, sees
 // every block in order, once it is transformed; when the loop fails it has

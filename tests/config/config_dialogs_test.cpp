@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -126,6 +127,21 @@ TEST_F(ConfigDialogsTest, RetainOverAnOpenFileReplacesItOwnerOnlyAndMakesTheEdit
   EXPECT_EQ(mode_of("CLKBX.CNF"), 0600u);
   EXPECT_EQ(image_of(live_config), image_of(work_config));
   EXPECT_EQ(entries(), std::set<std::string>{"CLKBX.CNF"});
+}
+
+TEST_F(ConfigDialogsTest, RetainIsNotBlockedByNamesPlantedWhereATemporaryCouldBeGuessed) {
+  // Names made from the process id, as a temporary's name could once be
+  // foretold, taken in advance by links to a file that must stay untouched.
+  dir.write("VICTIM", "keep");
+  for (unsigned attempt = 0; attempt < 8; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CK%06X", (static_cast<unsigned>(::getpid()) + attempt * 0x9E3779u) & 0xFFFFFFu);
+    fs::create_symlink("VICTIM", dir.path() / name);
+  }
+  EXPECT_EQ(run(config_save_dialog, nullptr), "");
+  EXPECT_EQ(dir.read("CLKBX.CNF"), image_of(work_config));
+  EXPECT_EQ(dir.read("VICTIM"), "keep");
+  EXPECT_EQ(entries().size(), 10u) << "no temporary file stays";
 }
 
 TEST_F(ConfigDialogsTest, NameTypedInLowerCaseIsUsedAndProposedInUpperCase) {

@@ -1,6 +1,6 @@
 // The processor on the screen: the trace of every block, the overwrite
 // question, the refusal of a destination that is the source, and each way
-// processing can fail, which leaves no destination behind.
+// processing can fail, which leaves the destination as it was.
 #include "crypt/file_processor.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +212,7 @@ TEST_F(ProcessorTest, SourceOrDestinationThatCannotBeOpenedIsReported) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.host("SUB")));
 }
 
-TEST_F(ProcessorTest, FailedWriteDeletesTheDestinationAndSaysSo) {
+TEST_F(ProcessorTest, FailedWriteLeavesNoDestinationAndSaysSo) {
   plain(40000);
   script({{kEnter}});
   {
@@ -227,7 +227,75 @@ TEST_F(ProcessorTest, FailedWriteDeletesTheDestinationAndSaysSo) {
   EXPECT_FALSE(dir.exists("OUT.ENC"));
 }
 
-TEST_F(ProcessorTest, FailedReadDeletesTheDestinationAndNamesTheSource) {
+TEST_F(ProcessorTest, YesKeepsTheOldFileUntilTheNewOneIsCompleteAndAFailureLeavesIt) {
+  plain(40000);
+  dir.write("OUT.ENC", {1, 2, 3});
+  script({{'y'}, {kEnter}});
+  {
+    const cryptest::FileSizeLimit limit(20000);
+    process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"), 5);
+  }
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_TRUE(waits[1].shows("Couldn't Write File")) << waits[1].screen;
+  EXPECT_TRUE(dir.read("OUT.ENC") == std::vector<uint8_t>({1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}), 2) << "no temporary left";
+}
+
+TEST_F(ProcessorTest, DestinationThatMayNotBeReplacedIsUnableToCreate) {
+  // A read-only file (even to root, as DOS would not erase it), and a link
+  // put at the destination while the question is shown: Y agreed to replace
+  // the file that was asked about, not the one the link reaches.
+  const std::vector<uint8_t> bytes = plain(300);
+  dir.write("VICTIM", {9, 9});
+  struct Case {
+    const char* name;
+    bool read_only;
+    bool swap_for_link;
+  };
+  for (const Case& c : {Case{"read-only", true, false}, Case{"link swapped in", false, true}}) {
+    SCOPED_TRACE(c.name);
+    dir.write("OUT.ENC", {1, 2, 3});
+    std::filesystem::permissions(dir.host("OUT.ENC"),
+                                 c.read_only ? std::filesystem::perms::owner_read : std::filesystem::perms::owner_all);
+    script({});
+    backend.on_keys_exhausted([&] {
+      waits.push_back({testsupport::screen_dump()});
+      if (waits.size() > 2) return false;
+      if (waits.size() == 1 && c.swap_for_link) {
+        std::filesystem::remove(dir.host("OUT.ENC"));
+        std::filesystem::create_symlink(dir.host("VICTIM"), dir.host("OUT.ENC"));
+      }
+      backend.push_key(waits.size() == 1 ? 'y' : 'x');
+      return true;
+    });
+    process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_TRUE(waits[0].shows("OK to erase")) << waits[0].screen;
+    EXPECT_TRUE(waits[1].shows("Unable to create " + dir.dos("OUT.ENC"))) << waits[1].screen;
+    EXPECT_TRUE(dir.read("VICTIM") == std::vector<uint8_t>({9, 9}));
+    if (c.read_only) {
+      EXPECT_TRUE(dir.read("OUT.ENC") == std::vector<uint8_t>({1, 2, 3}));
+    }
+    std::filesystem::remove(dir.host("OUT.ENC"));
+  }
+  EXPECT_TRUE(dir.read("PLAIN.TXT") == bytes);
+}
+
+TEST_F(ProcessorTest, LinkAtTheDestinationIsWrittenThroughAndKept) {
+  const std::vector<uint8_t> bytes = plain(300);
+  dir.write("TARGET.BIN", {1, 2, 3});
+  std::filesystem::permissions(dir.host("TARGET.BIN"), std::filesystem::perms(0640));
+  std::filesystem::create_symlink("TARGET.BIN", dir.host("OUT.ENC"));
+  script({{'y'}, {'x'}});
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_TRUE(waits[1].shows("Press any key to continue.")) << waits[1].screen;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.host("OUT.ENC")));
+  EXPECT_TRUE(dir.read("TARGET.BIN") == cryptest::expected_output(bytes, "Keyless", 1, 'E'));
+  EXPECT_EQ(std::filesystem::status(dir.host("TARGET.BIN")).permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(ProcessorTest, FailedReadLeavesNoDestinationAndNamesTheSource) {
   const char* memory = "C:\\PROC\\SELF\\MEM";
   if (!dos::file_exists(memory)) GTEST_SKIP() << "no memory file to read here";
   script({{kEnter}});

@@ -4,8 +4,11 @@
 // stores fewer bytes than asked).
 #include "crypt/file_transform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -118,6 +121,28 @@ TEST(FileTransform, ReadErrorIsAFailure) {
   EXPECT_EQ(result.blocks, 0u);
   EXPECT_EQ(result.bytes_written, 0u);
   EXPECT_EQ(observed, 0);
+}
+
+TEST(FileTransform, ReadErrorAfterPartOfAChunkIsAFailureNotTheEnd) {
+  // The memory file of the process, read from a page that is followed by an
+  // unmapped one: the first read brings the page, the next fails with EIO,
+  // as a disk that fails part-way through a chunk.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  auto* area = static_cast<uint8_t*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(::munmap(area + page, page), 0);
+  const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no memory file to read here";
+  ASSERT_EQ(::lseek(fd, static_cast<off_t>(reinterpret_cast<uintptr_t>(area)), SEEK_SET),
+            static_cast<off_t>(reinterpret_cast<uintptr_t>(area)));
+  dos::File source(dos::adopt_host_descriptor(fd));
+  const ScratchDir dir;
+  dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+  const TransformResult result = transform_file(source, destination, {"K", 1, 'E'});
+  ::munmap(area, page);
+  EXPECT_EQ(result.status, TransformStatus::read_failed);
+  EXPECT_EQ(result.error, EIO);
+  EXPECT_EQ(result.bytes_written, 0u);
 }
 
 TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {

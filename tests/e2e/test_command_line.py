@@ -181,11 +181,12 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(self.read("plain.bin"), plain)
         self.assertEqual(self.read("taken"), b"keep me")
         self.assertFalse(os.path.exists(self.path("out")))
-        # --force replaces a file, and a symbolic link itself rather than what it points to.
+        # --force replaces a file, and writes through a symbolic link to the file it names, keeping the link.
         os.symlink("taken", self.path("link-to-taken"))
         self.assertEqual(self.run_cli("--encrypt", "--force", *key, "plain.bin", "link-to-taken"), (0, "", ""))
-        self.assertFalse(os.path.islink(self.path("link-to-taken")))
-        self.assertEqual(self.read("taken"), b"keep me")
+        self.assertTrue(os.path.islink(self.path("link-to-taken")))
+        self.assertEqual(len(self.read("taken")), len(plain))
+        self.write("taken", b"keep me")
         self.assertEqual(self.run_cli("--encrypt", "--force", *key, "plain.bin", "taken"), (0, "", ""))
         self.assertEqual(len(self.read("taken")), len(plain))
 
@@ -197,7 +198,7 @@ class CommandLine(unittest.TestCase):
         code, out, _ = self.run_cli("--stats", "--json", "--", "-in")
         self.assertEqual((code, json.loads(out)["file"]), (0, "-in"))
 
-    def test_file_size_limit_leaves_no_destination(self):
+    def test_file_size_limit_leaves_no_destination_and_the_old_one_as_it_was(self):
         self.write("plain.bin", sample(300000))
         for force in ([], ["--force"]):
             with self.subTest(force=force):
@@ -206,8 +207,12 @@ class CommandLine(unittest.TestCase):
                 code, out, err = self.run_cli("--encrypt", "--key-file", "key.txt", *force, "plain.bin", "out",
                                               shell_prefix="ulimit -f 100")  # 100 blocks of 1024 bytes
                 self.assertEqual((code, out), (1, ""))
-                self.assertIn("clkbx: error writing 'out' (disk full, or a file size limit); 'out' removed", err)
-                self.assertFalse(os.path.exists(self.path("out")))
+                self.assertIn("clkbx: error writing 'out': File too large; 'out' not written", err)
+                if force:
+                    self.assertEqual(self.read("out"), b"old")
+                else:
+                    self.assertFalse(os.path.exists(self.path("out")))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["key.txt", "out", "plain.bin"])
 
     # ---- statistics ----
     def test_stats_text_json_and_a_file_that_fails(self):
@@ -252,7 +257,7 @@ class CommandLine(unittest.TestCase):
                     env = {"LD_PRELOAD": shim, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
                            ":verify_asan_link_order=0", "CLKBX_FAIL_SIZE": str(size), "CLKBX_FAIL_FROM": str(fail_from)}
                     self.assertEqual(self.run_cli("--stats", "data", wrapper=wrapper, env=env),
-                                     (1, "", "clkbx: error reading 'data'\n"))
+                                     (1, "", "clkbx: error reading 'data': Input/output error\n"))
 
     # ---- wipe ----
     def test_wipe_through_a_second_hard_link_shows_the_last_pattern(self):
@@ -442,7 +447,7 @@ class CommandLineOnATerminal(E2ETestCase):
         self.write_file("key.txt", b"k\n")
         self.tmux.start("--encrypt", "--key-file", "key.txt", "big", "big.enc", env=preload)
         self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
-        self.assertTrue(os.path.exists(self.path("big.enc")))
+        self.assertFalse(os.path.exists(self.path("big.enc")), "written under a temporary name")
         self.tmux.keys("C-c")
         # The shell abandons the rest of the command line after a Ctrl+C, so
         # no exit line comes: the program's processes are watched instead.
@@ -451,7 +456,7 @@ class CommandLineOnATerminal(E2ETestCase):
             time.sleep(0.1)
         self.assertEqual(self.tmux.program_pids(), [])
         self.assertFalse(os.path.exists(self.path("big.enc")))
-        self.assertEqual(os.path.getsize(self.path("big")), 48 << 20)
+        self.assertEqual(sorted(os.listdir(self.tmux.workdir)), ["big", "key.txt"])
 
     def test_output_equals_the_full_screen_commands_for_every_method(self):
         plain = sample(40000)

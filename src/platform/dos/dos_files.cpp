@@ -1,11 +1,13 @@
 #include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -31,6 +33,16 @@ constexpr std::array<int, kHandleCount> closed_table() {
 }
 
 std::array<int, kHandleCount> host_fds = closed_table();
+// Atomic: the engines' reader and writer threads fail calls too, and the
+// caller asks for the cause once they have ended.
+std::atomic<int> last_failure = 0;
+
+// Remembers why a call failed and passes its result on.
+template <typename T>
+T failed_with(int error, T result) {
+  last_failure.store(error, std::memory_order_relaxed);
+  return result;
+}
 
 int* slot_of(int handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + static_cast<int>(kHandleCount)) return nullptr;
@@ -72,7 +84,7 @@ int open_host(const std::string& host_path, int flags, mode_t create_mode = 0666
   do {
     fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create_mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) return failed_with(errno, -1);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -167,7 +179,7 @@ int32_t read_file(int handle, void* buffer, uint32_t count) noexcept {
       break;  // end of file
     } else if (errno != EINTR) {
       // What was read is delivered; the error shows again on the next read.
-      return done > 0 ? static_cast<int32_t>(done) : -1;
+      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
     }
   }
   return static_cast<int32_t>(done);
@@ -186,7 +198,7 @@ int32_t read_file_at(int handle, int64_t offset, void* buffer, uint32_t count) n
     } else if (n == 0) {
       break;  // end of file
     } else if (errno != EINTR) {
-      return done > 0 ? static_cast<int32_t>(done) : -1;
+      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
     }
   }
   return static_cast<int32_t>(done);
@@ -205,9 +217,10 @@ int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-      break;  // full: DOS reports the short count, not an error
+      // Full: DOS reports the short count, not an error.
+      return failed_with(n == 0 ? ENOSPC : errno, static_cast<int32_t>(done));
     } else {
-      return done > 0 ? static_cast<int32_t>(done) : -1;
+      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
     }
   }
   return static_cast<int32_t>(done);
@@ -257,7 +270,7 @@ bool flush_file(int handle) noexcept {
   do {
     result = ::fsync(fd);
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return result == 0 || failed_with(errno, false);
 }
 
 bool close_file(int handle) noexcept {
@@ -267,7 +280,7 @@ bool close_file(int handle) noexcept {
   *slot = -1;
   // No retry on EINTR: the descriptor is gone either way.  An error here can
   // mean written data did not reach the disk, so it is reported.
-  return ::close(fd) == 0;
+  return ::close(fd) == 0 || failed_with(errno, false);
 }
 
 bool delete_file(const char* dos_path) noexcept {
@@ -280,6 +293,8 @@ bool delete_file(const char* dos_path) noexcept {
   }
 }
 
+int last_error() noexcept { return last_failure.load(std::memory_order_relaxed); }
+
 bool file_exists(const char* dos_path) noexcept {
   const int handle = open_file(dos_path, Access::read);
   if (handle < 0) return false;
@@ -290,6 +305,20 @@ bool file_exists(const char* dos_path) noexcept {
 int create_file_mode(const char* dos_path, unsigned host_mode) noexcept {
   try {
     return create_host_nofollow(dos_path, static_cast<mode_t>(host_mode & 07777));
+  } catch (...) {
+    return -1;
+  }
+}
+
+int create_new_file(const char* dos_path, unsigned host_mode) noexcept {
+  try {
+    const auto target = locate(dos_path, false);
+    if (!target || target->name.empty()) return -1;
+    if (find_entry(target->host_dir, target->name)) return failed_with(EEXIST, -1);  // taken under another case
+    const auto name = new_host_name(target->name);
+    if (!name) return -1;
+    return open_host(host_join(target->host_dir, *name), O_RDWR | O_CREAT | O_EXCL,
+                     static_cast<mode_t>(host_mode & 07777));
   } catch (...) {
     return -1;
   }
@@ -353,7 +382,13 @@ File& File::operator=(File&& other) noexcept {
 
 namespace dos {
 
-uint32_t run_id() noexcept { return static_cast<uint32_t>(::getpid()); }
+bool random_bits(uint64_t& bits) noexcept {
+  ssize_t got = -1;
+  do {
+    got = ::getrandom(&bits, sizeof bits, 0);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof bits);
+}
 
 int open_host_file(const char* host_path) noexcept {
   if (host_path == nullptr) return -1;

@@ -39,6 +39,11 @@ bool flush_file(int handle) noexcept;
 // False for a handle that is not open or when the host reports lost data.
 bool close_file(int handle) noexcept;
 bool delete_file(const char* dos_path) noexcept;
+// The host's error number (errno) of the last read, write, flush or close
+// that failed or stopped short: a read error, a full disk, a file-size limit.
+// DOS keeps an extended error for the last failed call; this is ours, so a
+// message can name the true cause.  0 before any such failure.
+int last_error() noexcept;
 // A regular file that open_file for reading finds (and could open).
 bool file_exists(const char* dos_path) noexcept;
 
@@ -49,6 +54,12 @@ bool file_exists(const char* dos_path) noexcept;
 // regular file, so the data never lands where a planted link points; so is a
 // read-only file (see open_update_nofollow).  -1 on failure.
 int create_file_mode(const char* dos_path, unsigned host_mode) noexcept;
+// A new file only, as DOS's Create New File does: created exclusively, so a
+// name that is taken (a file, a directory, a link, even one made after a
+// lookup) is never opened, truncated or followed.  Read/write, mode as in
+// create_file_mode; -1 when the name is taken (last_error() EEXIST) or on
+// any other failure.
+int create_new_file(const char* dos_path, unsigned host_mode) noexcept;
 // Drops the group and other permission bits of an open file (fchmod), so
 // only its owner can reach it; the owner's bits stay.  Call it before writing
 // anything secret: a reader that opened the file earlier keeps its access.
@@ -141,6 +152,9 @@ class File {
   static File create_mode(const char* dos_path, unsigned host_mode) noexcept {
     return File(create_file_mode(dos_path, host_mode));
   }
+  static File create_new(const char* dos_path, unsigned host_mode) noexcept {
+    return File(create_new_file(dos_path, host_mode));
+  }
   static File open_update_nofollow(const char* dos_path) noexcept {
     return File(dos::open_update_nofollow(dos_path));
   }
@@ -188,8 +202,8 @@ int adopt_host_descriptor(int fd) noexcept;
 // The host descriptor behind an open handle, -1 for any other number.
 int host_descriptor(int handle) noexcept;
 
-// A number that tells this run of the program from others running at the same
-// time (the host's process id), for names of temporary files.
-uint32_t run_id() noexcept;
+// Random bits from the system's random source, for names of temporary files
+// that no other user can guess; false when the source gives none.
+bool random_bits(uint64_t& bits) noexcept;
 
 }  // namespace dos

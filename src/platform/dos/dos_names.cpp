@@ -355,6 +355,15 @@ std::optional<std::string> existing_host_path(const char* dos_path) {
   return find_entry(target->host_dir, target->name);
 }
 
+std::optional<std::string> output_host_path(const char* dos_path) {
+  const auto target = locate(dos_path, false);
+  if (!target || target->name.empty()) return std::nullopt;
+  if (auto existing = find_entry(target->host_dir, target->name)) return existing;
+  const auto name = new_host_name(target->name);
+  if (!name) return std::nullopt;
+  return host_join(target->host_dir, *name);
+}
+
 std::optional<std::string> new_host_name(std::string_view dos_name) {
   if (dos_name.empty() || dos_name.front() == '.') return std::nullopt;
   if (dos_name.size() > 1 && dos_name.back() == '.' && dos_name.find('.') == dos_name.size() - 1)

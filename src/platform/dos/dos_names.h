@@ -99,6 +99,11 @@ std::optional<PathTarget> locate(const char* dos_path, bool wildcards);
 // nothing for a bad path, a missing entry or a path naming a directory itself.
 std::optional<std::string> existing_host_path(const char* dos_path);
 
+// The host path an output named by a DOS path is written to: the entry the
+// name finds (of whatever kind), else a new entry's host name in the
+// directory the path reaches; nothing for a bad path or a directory's own.
+std::optional<std::string> output_host_path(const char* dos_path);
+
 // The host name a new entry named `dos_name` is given: "NAME." is DOS's
 // spelling of NAME; nothing for a leading dot, which is no DOS name at all.
 std::optional<std::string> new_host_name(std::string_view dos_name);

@@ -118,6 +118,8 @@ std::string problem_text(const Problem& problem) {
     case Failure::exists: return "File exists (--force replaces it)";
     case Failure::same_as_source: return "Is the file being read";
     case Failure::symbolic_link: return "Is a symbolic link, which is not followed";
+    case Failure::dangling_link: return "Is a symbolic link to a file that does not exist";
+    case Failure::changed: return "Was replaced by another file meanwhile";
   }
   return "";
 }
@@ -133,48 +135,6 @@ Opened open_for_reading(const char* path) noexcept {
 Opened open_for_update(const char* path) noexcept {
   try {
     return open_regular(path, O_RDWR | O_NOFOLLOW, true);
-  } catch (...) {
-    return Opened{{}, system_problem(ENOMEM)};
-  }
-}
-
-Problem output_problem(const char* path, bool replace, const dos::File& source) noexcept {
-  if (is_same_file(source, path)) return Problem{Failure::same_as_source, 0, PathKind::regular};
-  struct stat st {};
-  if (::lstat(path, &st) != 0) return Problem{};
-  if (!replace) return Problem{Failure::exists, 0, PathKind::regular};
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Problem{Failure::not_regular, 0, kind_of(st.st_mode)};
-  return Problem{};
-}
-
-Opened create_output(const char* path, bool replace, const dos::File& source) noexcept {
-  try {
-    struct stat source_st {};
-    if (::fstat(dos::host_descriptor(source.handle()), &source_st) != 0) return Opened{{}, system_problem(EBADF)};
-    if (const Problem problem = output_problem(path, replace, source)) return Opened{{}, problem};
-
-    struct stat st {};
-    const bool found = ::lstat(path, &st) == 0;
-    if (found && S_ISLNK(st.st_mode)) {
-      // A link is replaced itself: the output never lands where it points.
-      if (::unlink(path) != 0) return Opened{{}, system_problem(errno)};
-    } else if (found) {
-      Opened opened = open_regular(path, O_WRONLY | O_NOFOLLOW, false);
-      if (!opened.file) return opened;
-      const int fd = dos::host_descriptor(opened.file.handle());
-      // Checked on the opened file, so a name swapped after the first look
-      // cannot get the source emptied.
-      if (same_identity(fd, source_st)) return Opened{{}, Problem{Failure::same_as_source, 0, PathKind::regular}};
-      if (::ftruncate(fd, 0) != 0) return Opened{{}, system_problem(errno)};
-      return opened;
-    }
-    const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd < 0) {
-      const int error = errno;
-      if (error == EEXIST) return Opened{{}, Problem{Failure::exists, 0, PathKind::regular}};
-      return Opened{{}, system_problem(error)};
-    }
-    return adopt(fd);
   } catch (...) {
     return Opened{{}, system_problem(ENOMEM)};
   }

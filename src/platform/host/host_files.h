@@ -25,6 +25,8 @@ enum class Failure : uint8_t {
   exists,          // a new file was asked for and the name is taken
   same_as_source,  // the output would be the file being read
   symbolic_link,   // the name is a symbolic link, which is not followed
+  dangling_link,   // the name is a symbolic link that reaches no file
+  changed,         // the name reaches another file than the one checked or agreed to
 };
 
 // Why a path could not be used.
@@ -49,19 +51,6 @@ std::string error_text(int error);
 // An existing regular file for reading.  A fifo is turned away without
 // waiting for a writer.
 Opened open_for_reading(const char* path) noexcept;
-
-// The output of a command.  Without `replace` only a new file is made (a name
-// that exists, a dangling link included, is refused).  With it an existing
-// regular file is emptied in place, keeping its other names and its mode,
-// and a symbolic link is replaced by a new file rather than followed.  In
-// both cases the result is never the file `source` has open: that is checked
-// on the opened file itself, before anything is emptied.  New files get mode
-// 0666 less the umask, as any file the user makes.
-Opened create_output(const char* path, bool replace, const dos::File& source) noexcept;
-// What create_output would refuse at first look (the same file as the
-// source, a name taken without `replace`, a directory or other non-file), so
-// a command can stop before it asks for anything.
-Problem output_problem(const char* path, bool replace, const dos::File& source) noexcept;
 
 // An existing regular file for reading and writing, not emptied, reached
 // without following a symbolic link; a file whose owner write bit is clear

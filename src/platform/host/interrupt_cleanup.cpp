@@ -1,5 +1,6 @@
 #include "platform/host/interrupt_cleanup.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,45 +11,91 @@
 namespace host {
 namespace {
 
-constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action ends the process. SIGKILL cannot be caught;
+// the real-time signals are added at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
-// The handler may only touch what was set up before it was installed: a
-// fixed buffer for the path and the handlers to put back.
-char pending_path[PATH_MAX];
-std::array<struct sigaction, kEndingSignals.size()> previous{};
+// The handler may only touch what was set up before it was installed: the
+// directory, a fixed buffer for the name and the handlers to chain to.
+char pending_name[NAME_MAX + 1];
+volatile sig_atomic_t pending_dir = -1;
 volatile sig_atomic_t armed = 0;
 
-void remove_and_end(int signal_number) {
-  if (armed != 0) ::unlink(pending_path);
+struct Previous {
+  struct sigaction action {};
+  bool replaced = false;
+};
+std::array<Previous, NSIG> previous;
+
+void end_as_before(int signal_number, siginfo_t* info, void* context) {
+  const struct sigaction& before = previous[static_cast<std::size_t>(signal_number)].action;
+  if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
+    before.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(signal_number);
+    return;
+  }
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
   ::sigaction(signal_number, &plain, nullptr);
-  ::raise(signal_number);
+  ::raise(signal_number);  // delivered once this handler returns
+}
+
+void remove_and_end(int signal_number, siginfo_t* info, void* context) {
+  if (armed != 0) {
+    armed = 0;
+    ::unlinkat(pending_dir, pending_name, 0);
+  }
+  end_as_before(signal_number, info, context);
+}
+
+void take_over(int signal_number, const struct sigaction& action) {
+  Previous& slot = previous[static_cast<std::size_t>(signal_number)];
+  struct sigaction current {};
+  if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  slot.action = current;
+  slot.replaced = ::sigaction(signal_number, &action, nullptr) == 0;
 }
 
 }  // namespace
 
-RemoveOnInterrupt::RemoveOnInterrupt(const char* path) noexcept {
-  if (path == nullptr || std::strlen(path) >= sizeof pending_path) return;
-  std::memcpy(pending_path, path, std::strlen(path) + 1);
+RemoveOnInterrupt::RemoveOnInterrupt(int dir_fd, const char* name) noexcept {
+  if (name == nullptr || std::strlen(name) >= sizeof pending_name) return;
+  std::memcpy(pending_name, name, std::strlen(name) + 1);
+  pending_dir = dir_fd;
   armed = 1;
   struct sigaction action {};
-  action.sa_handler = remove_and_end;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], nullptr, &previous[i]);
-    // A signal the program was started with ignored stays ignored.
-    if (previous[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
-  }
+  action.sa_sigaction = remove_and_end;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigfillset(&action.sa_mask);  // one removal, not interrupted by a second signal
+  for (const int signal_number : kEndingSignals) take_over(signal_number, action);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) take_over(signal_number, action);
 }
 
 RemoveOnInterrupt::~RemoveOnInterrupt() {
-  if (armed == 0) return;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-    if (previous[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
   armed = 0;
+  for (std::size_t signal_number = 1; signal_number < previous.size(); ++signal_number) {
+    Previous& slot = previous[signal_number];
+    if (!slot.replaced) continue;
+    slot.replaced = false;
+    struct sigaction current {};
+    // A handler set since then (one that ends the program) is left alone.
+    if (::sigaction(static_cast<int>(signal_number), nullptr, &current) == 0 &&
+        (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == remove_and_end)
+      ::sigaction(static_cast<int>(signal_number), &slot.action, nullptr);
+  }
 }
 
 }  // namespace host

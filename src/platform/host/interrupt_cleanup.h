@@ -1,14 +1,17 @@
 #pragma once
 // Removes a partly written output when a signal ends the program while it
-// writes (Ctrl+C, a hang-up, a kill), as it is removed when a write fails:
-// nothing half-made is left under the output's name.
+// writes (Ctrl+C, a hang-up, a kill, a timer, a broken pipe), as it is
+// removed when a write fails: nothing half-made is left behind.
 namespace host {
 
 class RemoveOnInterrupt {
  public:
-  // Until the object goes away, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove
-  // the path, then end the program as the signal would have.
-  explicit RemoveOnInterrupt(const char* path) noexcept;
+  // Until the object goes away, every signal whose default action ends the
+  // program first removes the file `name` of the directory open as `dir_fd`,
+  // then ends the program as it would have: through the handler that was
+  // there before (the full screen's, which gives the terminal back), or by
+  // the signal's default action. A signal that is ignored stays ignored.
+  RemoveOnInterrupt(int dir_fd, const char* name) noexcept;
   ~RemoveOnInterrupt();
   RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
   RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;

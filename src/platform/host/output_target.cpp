@@ -1,0 +1,130 @@
+#include "platform/host/output_target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace host {
+namespace {
+
+Problem system_problem(int error) { return Problem{Failure::system, error, PathKind::missing}; }
+Problem failure(Failure what) { return Problem{what, 0, PathKind::regular}; }
+
+FileIdentity identity_from(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+PathKind kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return PathKind::directory;
+  if (S_ISFIFO(mode)) return PathKind::fifo;
+  if (S_ISCHR(mode)) return PathKind::character_device;
+  if (S_ISBLK(mode)) return PathKind::block_device;
+  if (S_ISSOCK(mode)) return PathKind::socket;
+  return PathKind::other;
+}
+
+// An O_PATH handle neither reads nor writes: it cannot hang on a fifo or
+// wake a device, and needs no permission on the file itself.
+int open_path(const char* path, int extra_flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, O_PATH | O_CLOEXEC | extra_flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The name itself when it is no link, else the file its links reach.
+Problem resolve(const char* path, OutputTarget& target) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0) {
+    if (errno != ENOENT) return system_problem(errno);
+    target.path = path;  // a new file; a missing directory shows when the temporary is made
+    return Problem{};
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    target.path = path;
+    target.exists = true;
+    return Problem{};
+  }
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);
+  if (!resolved) return errno == ENOENT ? failure(Failure::dangling_link) : system_problem(errno);
+  target.path = resolved.get();
+  target.exists = true;
+  return Problem{};
+}
+
+// Checks the file found at the resolved name, on one handle opened without
+// following a link, so the file checked is the file described.
+Problem examine(OutputTarget& target, const std::optional<FileIdentity>& source) {
+  const int fd = open_path(target.path.c_str(), O_NOFOLLOW);
+  if (fd < 0) {
+    // Gone or swapped for a link since it was resolved.
+    return errno == ELOOP ? failure(Failure::changed) : system_problem(errno);
+  }
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  const int stat_error = errno;
+  ::close(fd);
+  if (!stated) return system_problem(stat_error);
+  if (S_ISLNK(st.st_mode)) return failure(Failure::changed);
+  target.identity = identity_from(st);
+  if (source && *source == target.identity) return failure(Failure::same_as_source);
+  if (!S_ISREG(st.st_mode)) return Problem{Failure::not_regular, 0, kind_of(st.st_mode)};
+  if ((st.st_mode & S_IWUSR) == 0) return failure(Failure::read_only);
+  if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return system_problem(errno);
+  target.mode = static_cast<unsigned>(st.st_mode & 07777);
+  target.owner = st.st_uid;
+  target.group = st.st_gid;
+  return Problem{};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return identity_from(st);
+}
+
+std::optional<FileIdentity> identity_of_file(const dos::File& file) noexcept {
+  return identity_of_descriptor(dos::host_descriptor(file.handle()));
+}
+
+std::optional<FileIdentity> identity_of(const char* path) noexcept {
+  if (path == nullptr) return std::nullopt;
+  const int fd = open_path(path, 0);
+  if (fd < 0) return std::nullopt;
+  const auto identity = identity_of_descriptor(fd);
+  ::close(fd);
+  return identity;
+}
+
+TargetCheck check_output_target(const char* path, const dos::File& source,
+                                const OutputExpectation& expected) noexcept {
+  TargetCheck check;
+  try {
+    if (path == nullptr || *path == '\0') {
+      check.problem = system_problem(ENOENT);
+      return check;
+    }
+    check.problem = resolve(path, check.target);
+    if (check.problem || !check.target.exists) return check;
+    check.problem = examine(check.target, identity_of_file(source));
+    if (check.problem || expected.replace_any) return check;
+    if (!expected.agreed) {
+      check.problem = failure(Failure::exists);
+    } else if (*expected.agreed != check.target.identity) {
+      check.problem = failure(Failure::changed);
+    }
+  } catch (...) {
+    check.problem = system_problem(ENOMEM);
+  }
+  return check;
+}
+
+}  // namespace host

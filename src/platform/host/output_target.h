@@ -1,0 +1,61 @@
+#pragma once
+// Where the output of Encrypt or Decrypt goes, worked out once before it is
+// written. The name is resolved a single time: a symbolic link is written
+// through to the file it reaches (the link itself stays, as cp does), and
+// the file found there is known by its identity (device and inode) taken on
+// an opened handle, so that a name swapped later, by a link or another file,
+// is told apart from the file that was checked or that the user agreed to
+// replace.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos_files.h"
+#include "platform/host/host_files.h"
+
+namespace host {
+
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file a path reaches (links followed), taken on
+// a handle opened without reading or writing; nothing when the path reaches
+// no regular file.
+std::optional<FileIdentity> identity_of(const char* path) noexcept;
+// The identity of what an open descriptor or handle has open.
+std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept;
+std::optional<FileIdentity> identity_of_file(const dos::File& file) noexcept;
+
+// What may stand at the destination when the output is put in place.
+struct OutputExpectation {
+  bool replace_any = false;           // any regular file may be replaced (--force)
+  std::optional<FileIdentity> agreed;  // else: only this file, which the user agreed to replace
+  // Neither: the name must be free, as it was when it was checked.
+};
+
+struct OutputTarget {
+  std::string path;  // the name the finished output is renamed to: the name given, or the file its link reaches
+  bool exists = false;
+  FileIdentity identity;  // of the file there, when it exists
+  unsigned mode = 0;      // its permission bits, which the output takes over
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+
+struct TargetCheck {
+  OutputTarget target;
+  Problem problem;  // set when the output may not go there
+};
+
+// Resolves and checks a destination before anything is written. Refused: the
+// file `source` has open, reached by any name or link; a directory or any
+// other entry that is no regular file; a link that reaches nothing; a file
+// the user may not write, or whose owner write bit is clear (read-only, even
+// to root); and a file that the expectation does not allow.
+TargetCheck check_output_target(const char* path, const dos::File& source,
+                                const OutputExpectation& expected) noexcept;
+
+}  // namespace host

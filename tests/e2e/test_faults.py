@@ -1,0 +1,268 @@
+"""Encrypt and Decrypt under faults, in both faces: a read error part-way
+through the source, reads that come back short, closed standard streams, a
+full disk and a read-only file system, and signals that end the program
+mid-run. The output is complete or absent: the old destination stays as it
+was, and no temporary is left unless nothing could remove it (SIGKILL)."""
+
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from test_file_commands import sample, xor_blocks  # noqa: E402
+
+SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
+
+
+def shim_path(name):
+    path = os.path.join(SHIMS, name + ".so")
+    if not os.path.exists(path):
+        raise unittest.SkipTest("the preload library %s is not built" % path)
+    return path
+
+
+def temporaries(directory):
+    return glob.glob(os.path.join(directory, ".clkbx-*.tmp"))
+
+
+class CommandLineFaults(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="clkbx-faults-")
+        self.write("key.txt", b"secret\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def env(self, preload=None, **extra):
+        env = dict(os.environ)
+        if preload:
+            env["LD_PRELOAD"] = shim_path(preload)
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        env.update(extra)
+        return env
+
+    def run_cli(self, *args, preload=None, stdin=b"", shell=None, **extra):
+        program = os.path.abspath(E2ETestCase.program)
+        command = [program] + list(args)
+        if shell:  # a shell line around the program, for redirections: "$@" is the program and its arguments
+            command = ["/bin/bash", "-c", shell, "bash"] + command
+        result = subprocess.run(command, cwd=self.dir, input=stdin, capture_output=True, timeout=120,
+                                env=self.env(preload, **extra), start_new_session=True)
+        return result.returncode, result.stderr.decode("latin-1")
+
+    def test_read_error_part_way_fails_both_commands_and_writes_nothing(self):
+        self.write("big", sample(3 << 20))
+        self.write("old", b"old contents")
+        fault = {"CLKBX_FAIL_READ_NAME": "/big", "CLKBX_FAIL_READ_AFTER": str(1500000)}
+        for args in (["--key-file", "key.txt", "big", "new"], ["--force", "--key-file", "key.txt", "big", "old"]):
+            with self.subTest(args):
+                code, err = self.run_cli("--encrypt", *args, preload="fail_read_named", **fault)
+                self.assertEqual(code, 1, err)
+                self.assertIn("clkbx: error reading 'big': Input/output error", err)
+        self.assertFalse(os.path.exists(self.path("new")))
+        self.assertEqual(self.read("old"), b"old contents")
+        self.assertEqual(temporaries(self.dir), [])
+        code, err = self.run_cli("--stats", "big", preload="fail_read_named", **fault)
+        self.assertEqual((code, err), (1, "clkbx: error reading 'big': Input/output error\n"))
+
+    def test_reads_that_come_back_short_give_the_exact_output(self):
+        plain = sample(100000)
+        self.write("plain", plain)
+        self.assertEqual(self.run_cli("--encrypt", "--method", "1", "--key-file", "key.txt", "plain", "out",
+                                      preload="short_read"), (0, ""))
+        self.assertEqual(self.read("out"), xor_blocks(plain, b"secret"))
+
+    def test_closed_or_named_standard_input_never_gives_the_key(self):
+        plain = sample(5000)
+        self.write("plain", plain)
+        self.write("old", b"old\n")
+        cases = [
+            ('exec "$@" <&-', ["plain", "out"], "clkbx: no key on standard input"),
+            ('exec "$@" < plain', ["plain", "out"], "clkbx: standard input is 'plain'"),
+            ('exec "$@" < old', ["--force", "plain", "old"], "clkbx: standard input is 'old'"),
+        ]
+        for shell, args, message in cases:
+            with self.subTest(shell):
+                code, err = self.run_cli("--encrypt", "--method", "1", *args, shell=shell)
+                self.assertEqual(code, 1, err)
+                self.assertIn(message, err)
+        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertEqual(self.read("old"), b"old\n")
+        # With standard error closed, a message has nowhere to go but is not written into a file.
+        code, _ = self.run_cli("--encrypt", "--key-file", "missing", "plain", "out2", shell='exec "$@" 2>&-')
+        self.assertEqual(code, 1)
+        self.assertFalse(os.path.exists(self.path("out2")))
+
+    def test_read_only_destination_is_refused_even_with_force(self):
+        self.write("plain", sample(3000))
+        self.write("old", b"old contents")
+        os.chmod(self.path("old"), 0o444)
+        code, err = self.run_cli("--encrypt", "--force", "--key-file", "key.txt", "plain", "old")
+        self.assertEqual((code, err), (1, "clkbx: cannot create 'old': Is read-only\n"))
+        self.assertEqual(self.read("old"), b"old contents")
+        self.assertEqual(temporaries(self.dir), [])
+
+    def mount_small(self, name, options):
+        point = self.path(name)
+        os.mkdir(point)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "clkbx-test", point], capture_output=True)
+        if result.returncode != 0:
+            self.skipTest("cannot mount a small file system here: %s" % result.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", point], capture_output=True)
+        return point
+
+    def test_full_disk_and_read_only_file_system(self):
+        self.write("plain", sample(2 << 20))
+        small = self.mount_small("small", "size=1m")
+        with open(os.path.join(small, "old"), "wb") as f:
+            f.write(b"old contents")
+        code, err = self.run_cli("--encrypt", "--force", "--key-file", "key.txt", "plain", "small/old")
+        self.assertEqual(code, 1)
+        self.assertIn("clkbx: error writing 'small/old': No space left on device", err)
+        with open(os.path.join(small, "old"), "rb") as f:
+            self.assertEqual(f.read(), b"old contents")
+        self.assertEqual(temporaries(small), [])
+
+        frozen = self.mount_small("frozen", "size=1m,ro")
+        code, err = self.run_cli("--encrypt", "--key-file", "key.txt", "plain", "frozen/new")
+        self.assertEqual(code, 1)
+        self.assertIn("clkbx: cannot create a temporary file beside 'frozen/new': Read-only file system", err)
+
+    def start_slow_run(self):
+        program = os.path.abspath(E2ETestCase.program)
+        process = subprocess.Popen([program, "--encrypt", "--force", "--key-file", "key.txt", "big", "old"],
+                                   cwd=self.dir, env=self.env("slow_read"), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.time() + 30
+        while not temporaries(self.dir) and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(len(temporaries(self.dir)), 1, "the temporary appears")
+        time.sleep(0.3)  # well into the run
+        return process
+
+    def test_signals_mid_encrypt_leave_the_old_destination(self):
+        with open(self.path("big"), "wb") as f:
+            f.truncate(48 << 20)  # 48 reads of 1 MiB, 40 ms each
+        self.write("old", b"old contents")
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1, signal.SIGALRM, signal.SIGINT):
+            with self.subTest(signal=number):
+                process = self.start_slow_run()
+                process.send_signal(number)
+                self.assertEqual(process.wait(timeout=30), -number)
+                self.assertEqual(self.read("old"), b"old contents")
+                self.assertEqual(temporaries(self.dir), [])
+        # Nothing can catch SIGKILL: the temporary stays beside the old file, under its own name.
+        process = self.start_slow_run()
+        process.kill()
+        process.wait(timeout=30)
+        self.assertEqual(self.read("old"), b"old contents")
+        self.assertEqual(len(temporaries(self.dir)), 1)
+
+
+class FullScreenFaults(E2ETestCase):
+    def shim_env(self, name, **extra):
+        parts = ["LD_PRELOAD='%s'" % shim_path(name), "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0"]
+        parts += ["%s=%s" % item for item in extra.items()]
+        return " ".join(parts)
+
+    def encrypt_by_name(self, source, destination):
+        self.tmux.keys("Home", "e", "t")
+        self.tmux.wait_for("Name of file to modify?")
+        self.tmux.keys("C-Home")
+        self.tmux.type(source)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: "Encrypt File" in s and "Destination: " in s, what="the options form")
+        self.tmux.keys("C-Home")
+        self.tmux.type(destination)
+        self.tmux.keys("Enter")
+
+    def start_with(self, env):
+        self.tmux.start(env=env)
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+
+    def test_read_error_shows_the_box_and_writes_nothing(self):
+        self.write_file("BIG.TXT", sample(3 << 20))
+        self.write_file("OLD.ENC", b"old contents")
+        self.start_with(self.shim_env("fail_read_named", CLKBX_FAIL_READ_NAME="/BIG.TXT", CLKBX_FAIL_READ_AFTER=1500000))
+        self.encrypt_by_name("BIG.TXT", "OLD.ENC")
+        self.tmux.wait_for("OK to erase")
+        self.tmux.keys("y")
+        self.wait_for_all("Couldn't Read File", "Could not read the input file")
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: MENU_TITLES in s and "Couldn't Read" not in s, what="the menu again")
+        self.quit()
+        self.assertEqual(self.read_file("OLD.ENC"), b"old contents")
+        self.assertEqual(temporaries(self.tmux.workdir), [])
+
+    def test_link_put_at_the_destination_during_the_question_is_not_followed(self):
+        self.write_file("PLAIN.TXT", sample(3000))
+        self.write_file("OLD.ENC", b"old contents")
+        self.write_file("victim", b"keep")
+        self.start_with("")
+        self.encrypt_by_name("PLAIN.TXT", "OLD.ENC")
+        self.tmux.wait_for("OK to erase")
+        os.remove(self.path("OLD.ENC"))
+        os.symlink("victim", self.path("OLD.ENC"))
+        self.tmux.keys("y")
+        self.tmux.wait_for("Unable to create")
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: MENU_TITLES in s and "Processing" not in s, what="the menu again")
+        self.quit()
+        self.assertEqual(self.read_file("victim"), b"keep")
+        self.assertTrue(os.path.islink(self.path("OLD.ENC")))
+        self.assertEqual(temporaries(self.tmux.workdir), [])
+
+    def test_signals_mid_encrypt_leave_the_old_destination_and_the_terminal(self):
+        with open(self.path("BIG.TXT"), "wb") as f:
+            f.truncate(200 << 20)  # 200 reads of 1 MiB, 40 ms each
+        self.write_file("OLD.ENC", b"old contents")
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+            with self.subTest(signal=number):
+                self.start_with(self.shim_env("slow_read"))
+                self.encrypt_by_name("BIG.TXT", "OLD.ENC")
+                self.tmux.wait_for("OK to erase")
+                self.tmux.keys("y")
+                self.tmux.wait_for(lambda s: len(temporaries(self.tmux.workdir)) == 1, what="the temporary")
+                time.sleep(0.3)
+                self.tmux.signal_program(number)
+                self.assertNotEqual(self.tmux.wait_exit(timeout=30), 0)
+                self.assertFalse(self.tmux.alternate_screen(), "the terminal is given back")
+                self.assertEqual(self.read_file("OLD.ENC"), b"old contents")
+                self.assertEqual(temporaries(self.tmux.workdir), [])
+                self.tmux.shell("clear")
+                self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
+
+
+class WipeWithClosedStandardError(E2ETestCase):
+    def test_refusal_is_not_written_into_the_file_kept(self):
+        self.write_file("keep", b"x" * 100)
+        self.tmux.start("--wipe", "keep", redirect="2>&-")
+        self.tmux.wait_for("[y/N]")
+        self.tmux.type("n")
+        self.tmux.keys("Enter")
+        self.assertEqual(self.tmux.wait_exit(), 1)
+        self.assertEqual(self.read_file("keep"), b"x" * 100)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,149 @@
+// Where an output may go and how it gets there: the destination checked once
+// on its resolved file, and the temporary that replaces it only whole.
+#include "platform/host/temporary_output.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/host/output_target.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::Failure;
+using testsupport::TempDir;
+
+class OutputTest : public ::testing::Test {
+ protected:
+  OutputTest() { source = host::open_for_reading(dir.write("source", "plain").c_str()).file; }
+  std::string at(const std::string& name) const { return (dir.path() / name).string(); }
+  host::TargetCheck check(const std::string& name, host::OutputExpectation expected = {}) const {
+    return host::check_output_target(at(name).c_str(), source, expected);
+  }
+  // Entries of the directory, so a leftover temporary shows.
+  std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {})); }
+
+  TempDir dir;
+  dos::File source;
+};
+
+TEST_F(OutputTest, DestinationsThatAreRefused) {
+  dir.write("taken", "old");
+  dir.write("read-only", "old");
+  fs::permissions(at("read-only"), fs::perms::owner_read);
+  fs::create_symlink("source", at("link-to-source"));
+  fs::create_symlink("nothing", at("dangling"));
+  fs::create_directory(at("folder"));
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  host::OutputExpectation force;
+  force.replace_any = true;
+  struct Case {
+    const char* name;
+    Failure failure;
+  };
+  for (const Case& c : {Case{"source", Failure::same_as_source}, Case{"link-to-source", Failure::same_as_source},
+                        Case{"dangling", Failure::dangling_link}, Case{"folder", Failure::not_regular},
+                        Case{"fifo", Failure::not_regular}, Case{"read-only", Failure::read_only}}) {
+    EXPECT_EQ(check(c.name, force).problem.failure, c.failure) << c.name;
+  }
+  // Without --force a name that exists is refused; with a file agreed to,
+  // only that file may be replaced.
+  EXPECT_EQ(check("taken").problem.failure, Failure::exists);
+  host::OutputExpectation agreed;
+  agreed.agreed = host::identity_of(at("source").c_str());
+  EXPECT_EQ(check("taken", agreed).problem.failure, Failure::changed);
+  agreed.agreed = host::identity_of(at("taken").c_str());
+  EXPECT_FALSE(check("taken", agreed).problem);
+  EXPECT_FALSE(check("new").problem);
+  EXPECT_EQ(check("missing-dir/new").target.path, at("missing-dir/new"));
+}
+
+TEST_F(OutputTest, CommitReplacesTheLinkedFileWholeAndKeepsItsMode) {
+  dir.write("target", "old contents");
+  fs::permissions(at("target"), fs::perms(0640));
+  fs::create_symlink("target", at("link"));
+  host::OutputExpectation force;
+  force.replace_any = true;
+  const host::TargetCheck checked = check("link", force);
+  ASSERT_FALSE(checked.problem);
+  EXPECT_EQ(checked.target.path, fs::canonical(at("target")).string());
+
+  host::TemporaryOutput output;
+  ASSERT_FALSE(output.create(checked.target));
+  EXPECT_EQ(fs::status(at(output.name())).permissions(), fs::perms(0600)) << "owner-only while written";
+  ASSERT_EQ(output.file().write("new", 3), 3);
+  EXPECT_EQ(dir.read("target"), "old contents") << "untouched until the commit";
+  ASSERT_FALSE(output.commit());
+  EXPECT_EQ(dir.read("target"), "new");
+  EXPECT_TRUE(fs::is_symlink(at("link")));
+  EXPECT_EQ(fs::status(at("target")).permissions(), fs::perms(0640));
+  EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(OutputTest, NothingReplacesAFileSwappedInAfterTheCheckAndNoTemporaryStays) {
+  dir.write("victim", "keep");
+  struct Case {
+    const char* name;
+    bool existed;  // the name held a file when it was checked
+  };
+  for (const Case& c : {Case{"was-free", false}, Case{"was-a-file", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.existed) dir.write(c.name, "checked");
+    host::OutputExpectation force;
+    force.replace_any = true;
+    const host::TargetCheck checked = check(c.name, force);
+    ASSERT_FALSE(checked.problem);
+    host::TemporaryOutput output;
+    ASSERT_FALSE(output.create(checked.target));
+    ASSERT_EQ(output.file().write("new", 3), 3);
+    fs::remove(at(c.name));
+    fs::create_symlink("victim", at(c.name));
+    EXPECT_EQ(output.commit().failure, Failure::changed);
+    EXPECT_TRUE(fs::is_symlink(at(c.name)));
+    EXPECT_FALSE(fs::exists(at(output.name())));
+    fs::remove(at(c.name));
+  }
+  EXPECT_EQ(dir.read("victim"), "keep");
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(OutputTest, TemporaryGoesAwayWithTheObjectAndWithASignal) {
+  const host::TargetCheck checked = check("out");
+  {
+    host::TemporaryOutput output;
+    ASSERT_FALSE(output.create(checked.target));
+    EXPECT_TRUE(fs::exists(at(output.name())));
+  }
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_FALSE(fs::exists(at("out")));
+
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      host::TemporaryOutput output;
+      if (output.create(checked.target)) ::_exit(2);
+      ::raise(signal_number);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+    EXPECT_EQ(entries(), 1u) << "signal " << signal_number;
+  }
+}
+
+TEST_F(OutputTest, NoTemporaryWhereTheDirectoryIsMissing) {
+  host::TemporaryOutput output;
+  const host::Problem problem = output.create(check("missing-dir/new").target);
+  EXPECT_EQ(problem.failure, Failure::system);
+  EXPECT_EQ(problem.error, ENOENT);
+}
+
+}  // namespace
