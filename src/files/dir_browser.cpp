@@ -16,6 +16,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "screen/window_hit.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
 
@@ -129,6 +130,12 @@ void draw_list(TextWindow& list, const ListPosition& at, int count, Drawn& drawn
   drawn.bar_index = at.top + at.row;
 }
 
+// The list row whose entry line is under a mouse event, or -1.
+int list_row_at(const TextWindow& list, const pc::MouseEvent& event) {
+  const auto cell = win_interior_cell(list, event);
+  return cell && cell->column < kLineWidth ? cell->row : -1;
+}
+
 void wipe_selected(DirEntry& entry) {
   PathText path;
   copy_text(path, work_dir);
@@ -160,8 +167,9 @@ int16_t dir_browse(int16_t count) {
   for (;;) {
     win_select(&list);
     draw_list(list, at, n, drawn);
-    const uint16_t key = read_key_upper();
-    if (move_in_list(at, key, n)) continue;
+    const pc::InputEvent input = read_input_upper();
+    const uint16_t key = input.is_mouse ? mouse_in_list(at, input.mouse, list_row_at(list, input.mouse), n) : input.key;
+    if ((input.is_mouse && key == 0) || move_in_list(at, key, n)) continue;
     const int selected = at.top + at.row;
     switch (key) {
       case 'D':

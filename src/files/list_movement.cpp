@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kLastRow = kListPageRows - 1;
 constexpr int kScrollRow = kListPageRows - 2;  // Down scrolls from here
+constexpr int kWheelRows = 3;
 
 }  // namespace
 
@@ -60,4 +61,16 @@ bool move_in_list(ListPosition& position, uint16_t key, int count) {
     default:
       return false;
   }
+}
+
+uint16_t mouse_in_list(ListPosition& position, const pc::MouseEvent& event, int row, int count) {
+  if (event.action == pc::MouseAction::wheel_up || event.action == pc::MouseAction::wheel_down) {
+    const uint16_t key = event.action == pc::MouseAction::wheel_down ? keycode::down : keycode::up;
+    for (int i = 0; i < kWheelRows; ++i) move_in_list(position, key, count);
+    return 0;
+  }
+  if (!event.is_click() || row < 0 || row >= kListPageRows || position.top + row >= count) return 0;
+  if (row == position.row) return keycode::enter;
+  position.row = row;
+  return 0;
 }

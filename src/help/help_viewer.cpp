@@ -44,11 +44,20 @@ const Viewer kManualViewer{
     {"\n\n\n       Sorry no on-line manual is available for this location.", nullptr},
 };
 
+// The wheel turns pages as PgUp and PgDn; other mouse events stand for no key.
+uint16_t wheel_key(const pc::MouseEvent& event) {
+  if (event.action == pc::MouseAction::wheel_up) return keycode::pgup;
+  if (event.action == pc::MouseAction::wheel_down) return keycode::pgdn;
+  return 0;
+}
+
 // Shows the underline cursor for the wait and hides it again.
 uint16_t wait_for_key() {
   cursor_normal();
   show_cursor(1);
-  const uint16_t key = read_key();
+  pc::InputEvent input = read_input_upper();
+  while (input.is_mouse && wheel_key(input.mouse) == 0) input = read_input_upper();
+  const uint16_t key = input.is_mouse ? wheel_key(input.mouse) : input.key;
   show_cursor(0);
   return key;
 }

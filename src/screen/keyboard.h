@@ -1,8 +1,10 @@
 #pragma once
 // Key input through the BIOS keyboard service. Every screen reads its keys
-// through read_key, which turns F1 into context help in this one place.
+// through read_key, which turns F1 into context help in this one place. A
+// screen that answers the mouse as well reads through read_input_upper.
 #include <cstdint>
 
+#include "platform/pc/input_event.h"
 #include "platform/pc/key_codes.h"
 
 // 1 while read_key is running the context help: an F1 inside help is then
@@ -24,3 +26,5 @@ int key_waiting();
 uint16_t read_key();
 // As read_key, with 'a'..'z' turned into 'A'..'Z'; every other code unchanged.
 uint16_t read_key_upper();
+// As read_key_upper, but a mouse event is returned too, in the order it came.
+pc::InputEvent read_input_upper();

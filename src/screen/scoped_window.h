@@ -30,6 +30,7 @@ class ScopedWindow {
     win_destroy(window_);
   }
   TextWindow& get() { return window_; }
+  const TextWindow& get() const { return window_; }
 
  private:
   TextWindow window_;

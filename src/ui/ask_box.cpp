@@ -13,6 +13,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "screen/window_hit.h"
 #include "ui/line_editor.h"
 #include "screen/scoped_window.h"
 
@@ -100,6 +101,96 @@ uint16_t edit_answer(std::span<char> answer, const char* allowed, uint16_t width
   return edit_field(std::span<char>(working, room), allowed, width, 1, keycode::enter, keycode::enter, keycode::enter);
 }
 
+// The title and the text lines, composed before the box opens.
+void compose_box(TextWindow& box, BoxText box_text, int lines, uint16_t text_attr) {
+  std::string title;
+  title += TITLE_OPEN;
+  title += ' ';
+  title += entry(box_text, 0);
+  title += ' ';
+  title += TITLE_CLOSE;
+  win_set_title(box, TITLE_TOP_CENTER, title);
+  for (int i = 0; i < lines; ++i) {
+    win_printf_attr(box, text_attr, " %s", entry(box_text, 3 + static_cast<std::size_t>(i)));
+    if (i + 1 < lines) win_printf_attr(box, text_attr, "\n");
+  }
+}
+
+// Y, N or Esc, typed or (for Y and N) clicked on; any other key beeps, any
+// other click does nothing.
+uint16_t ask_yes_no(TextWindow& box, uint16_t text_attr) {
+  const uint16_t prompt = win_get_cursor(box);
+  win_printf_attr(box, text_attr, " (Y/N)? ");
+  win_open(box);
+  // Where the Y and the N of " (Y/N)? " are in the interior.
+  const int row = prompt >> 8;
+  const int yes_column = (prompt & 0xFF) + 2;
+  const int no_column = yes_column + 2;
+  for (;;) {
+    const pc::InputEvent input = read_input_upper();
+    if (input.is_mouse) {
+      const auto cell = input.mouse.is_click() ? win_interior_cell(box, input.mouse) : std::nullopt;
+      if (cell && cell->row == row && cell->column == yes_column) return kAnswerYes;
+      if (cell && cell->row == row && cell->column == no_column) return kAnswerNo;
+      continue;
+    }
+    if (input.key == kAnswerYes || input.key == kAnswerNo || input.key == keycode::esc) return input.key;
+    beep_error();
+  }
+}
+
+// One of the answer keys (any key when there are none) or Esc.
+uint16_t ask_answer_key(const char* choices) {
+  for (;;) {
+    const uint16_t key = read_key_upper();
+    if (key == keycode::esc || *choices == '\0' || (key < 256 && contains(choices, key))) return key;
+    beep_error();
+  }
+}
+
+// One character typed into a one-character field: its code, 0 when left
+// empty, or Esc.
+uint16_t ask_character(std::span<char> answer, const char* choices) {
+  char working[BOX_ANSWER_MAX + 1];
+  if (edit_answer(answer, choices, 1, working) == keycode::esc) return keycode::esc;
+  if (!answer.empty()) {
+    // A non-empty answer means the buffer had room for it and its NUL.
+    answer[0] = working[0];
+    if (working[0] != '\0') answer[1] = '\0';
+  }
+  return static_cast<uint8_t>(working[0]);
+}
+
+// A line typed into the answer: 0, or Esc.
+uint16_t ask_line(std::span<char> answer, const char* choices, uint16_t answer_len) {
+  char working[BOX_ANSWER_MAX + 1];
+  if (edit_answer(answer, choices, answer_len, working) == keycode::esc) return keycode::esc;
+  if (!answer.empty()) std::memcpy(answer.data(), working, std::strlen(working) + 1);
+  return 0;
+}
+
+// Opens the composed box and collects its answer by kind.
+uint16_t ask_in_box(TextWindow& box, char box_kind, const char* choices, uint16_t text_attr, std::span<char> answer,
+                    uint16_t answer_len) {
+  switch (box_kind) {
+    case 'A':
+      win_printf_attr(box, text_attr, "\n\n Press any key to continue ... ");
+      win_open(box);
+      return read_key();
+    case 'Y':
+      return ask_yes_no(box, text_attr);
+    case 'C':
+      win_open(box);
+      return ask_character(answer, choices);
+    case 'S':
+      win_open(box);
+      return ask_line(answer, choices, answer_len);
+    default:
+      win_open(box);
+      return ask_answer_key(choices);
+  }
+}
+
 }  // namespace
 
 uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLocation* help_list, int16_t color_set,
@@ -112,69 +203,16 @@ uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLoc
   const uint16_t text_attr = make_attribute(background, live_config.main_text);
   const uint16_t frame_attr = make_attribute(background, live_config.border_text);
 
-  uint16_t result = keycode::esc;
   ScopedWindow box;
   // Without its window the box cannot ask; it answers as if left with Esc,
   // the answer every caller takes as "do nothing".
-  if (box.create(WINDOW_PLAIN, layout.top, layout.left, layout.bottom, layout.right, text_attr, FRAME_DOUBLE,
-                 frame_attr)) {
-    std::string title;
-    title += TITLE_OPEN;
-    title += ' ';
-    title += entry(box_text, 0);
-    title += ' ';
-    title += TITLE_CLOSE;
-    win_set_title(box.get(), TITLE_TOP_CENTER, title);
-    for (int i = 0; i < layout.lines; ++i) {
-      win_printf_attr(box.get(), text_attr, " %s", entry(box_text, 3 + static_cast<std::size_t>(i)));
-      if (i + 1 < layout.lines) win_printf_attr(box.get(), text_attr, "\n");
-    }
-    cursor_normal();
-    show_cursor(1);
-
-    const char* const choices = entry(box_text, 1);
-    char working[BOX_ANSWER_MAX + 1];
-    switch (box_kind) {
-      case 'A':
-        win_printf_attr(box.get(), text_attr, "\n\n Press any key to continue ... ");
-        win_open(box.get());
-        result = read_key();
-        break;
-      case 'Y':
-        win_printf_attr(box.get(), text_attr, " (Y/N)? ");
-        win_open(box.get());
-        for (;;) {
-          result = read_key_upper();
-          if (result == kAnswerYes || result == kAnswerNo || result == keycode::esc) break;
-          beep_error();
-        }
-        break;
-      case 'C':
-        win_open(box.get());
-        if (edit_answer(answer, choices, 1, working) == keycode::esc) break;
-        result = static_cast<uint8_t>(working[0]);
-        if (!answer.empty()) {
-          // A non-empty answer means the buffer had room for it and its NUL.
-          answer[0] = working[0];
-          if (working[0] != '\0') answer[1] = '\0';
-        }
-        break;
-      case 'S':
-        win_open(box.get());
-        if (edit_answer(answer, choices, answer_len, working) == keycode::esc) break;
-        if (!answer.empty()) std::memcpy(answer.data(), working, std::strlen(working) + 1);
-        result = 0;
-        break;
-      default:
-        win_open(box.get());
-        for (;;) {
-          result = read_key_upper();
-          if (result == keycode::esc || *choices == '\0' || (result < 256 && contains(choices, result))) break;
-          beep_error();
-        }
-        break;
-    }
-    box.release();
-  }
+  if (!box.create(WINDOW_PLAIN, layout.top, layout.left, layout.bottom, layout.right, text_attr, FRAME_DOUBLE,
+                  frame_attr))
+    return keycode::esc;
+  compose_box(box.get(), box_text, layout.lines, text_attr);
+  cursor_normal();
+  show_cursor(1);
+  const uint16_t result = ask_in_box(box.get(), box_kind, entry(box_text, 1), text_attr, answer, answer_len);
+  box.release();
   return result;
 }

@@ -22,7 +22,7 @@ inline constexpr std::size_t BOX_ANSWER_MAX = 99;
 
 // Shows the box and returns its answer:
 //   'A'  any key, after " Press any key to continue ... "  -> the key's code
-//   'Y'  Y or N (either case)                               -> 89, 78 or 27
+//   'Y'  Y or N (either case), or a click on the Y or the N -> 89, 78 or 27
 //   'C'  one character typed into a one-character field    -> its code, 0 when
 //        left empty, or 27; `answer` proposes and receives it
 //   'S'  a line of `answer_len` characters into `answer`   -> 0 or 27

@@ -12,6 +12,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "screen/window_hit.h"
 #include "screen/scoped_window.h"
 
 MenuBar main_menu{};
@@ -116,6 +117,28 @@ class MenuScreen {
     return -1;
   }
 
+  // The bar title under a mouse event, or -1.
+  int title_at(const pc::MouseEvent& event) const {
+    if (!bar_window_.is_open()) return -1;
+    const auto cell = win_interior_cell(bar_window_.get(), event);
+    if (!cell || cell->row != 0 || cell->column < kBarTitleColumn) return -1;
+    const int pitch = bar_.label_width[0] + 1;  // a title and the blank after it
+    const int offset = cell->column - kBarTitleColumn;
+    const int m = offset / pitch;
+    return m < menus_ && offset % pitch < pitch - 1 ? m : -1;
+  }
+
+  // The item of menu k's open pull-down under a mouse event, or -1.
+  int item_at(int k, const pc::MouseEvent& event) const {
+    if (!pulldown_.is_open()) return -1;
+    const auto cell = win_interior_cell(pulldown_.get(), event);
+    return cell && cell->row < items(k) ? cell->row : -1;
+  }
+
+  bool on_pulldown(const pc::MouseEvent& event) const {
+    return pulldown_.is_open() && win_covers(pulldown_.get(), event);
+  }
+
   // Windows go in the reverse order of their opening.
   void close_all() {
     pulldown_.release();
@@ -178,6 +201,29 @@ uint16_t translate_key(const MenuBar& bar, const MenuScreen& screen, MenuPositio
   }
   if (key == ' ') key = at.pulled_down() ? keycode::down : keycode::right;
   return key;
+}
+
+// The key a mouse event stands for, or 0 for one that means nothing here. A
+// click on a title pulls its menu down, over another open one as Right or
+// Left would; a click on an item chooses it as its hot key does; a click off
+// an open pull-down closes it as Esc does.
+uint16_t translate_mouse(MenuScreen& screen, MenuPosition& at, const pc::MouseEvent& event) {
+  if (!event.is_click()) return 0;
+  if (const int m = screen.title_at(event); m >= 0) {
+    if (at.pulled_down()) {
+      if (m == at.menu) return 0;  // already down
+      screen.close_pulldown();
+      at.item = -1;
+    }
+    at.menu = m;
+    return keycode::down;
+  }
+  if (!at.pulled_down()) return 0;
+  if (const int i = screen.item_at(at.menu, event); i >= 0) {
+    at.item = i;
+    return keycode::enter;
+  }
+  return screen.on_pulldown(event) ? 0 : keycode::esc;
 }
 
 // The keys of the bar while no pull-down is open.
@@ -275,9 +321,12 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
 
   KeyOutcome outcome;
   while (!outcome.done) {
-    const bool pulled_down = at.pulled_down();
-    const uint16_t key = translate_key(bar, screen, at, read_key_upper());
-    outcome = pulled_down ? pulldown_key(screen, at, key) : bar_key(screen, at, key);
+    const pc::InputEvent input = read_input_upper();
+    const uint16_t key =
+        input.is_mouse ? translate_mouse(screen, at, input.mouse) : translate_key(bar, screen, at, input.key);
+    if (input.is_mouse && key == 0) continue;
+    // Asked after translating: a click on another title has closed the open pull-down.
+    outcome = at.pulled_down() ? pulldown_key(screen, at, key) : bar_key(screen, at, key);
     if (outcome.done) break;
     screen.draw_titles(at.menu);
     screen.show_description(at.menu, at.item);

@@ -22,9 +22,9 @@ struct MenuBar {
 // The program's menu bar, filled at start-up from the table of its commands.
 extern MenuBar main_menu;
 
-// Shows the bar and returns the chosen command. `start_id` says what shows
-// first: 100 * m highlights menu m with nothing open, 100 * m + i opens menu m
-// with item i highlighted. Returns 0 only when left with Esc on a bar whose
-// escape_key is Esc itself. The menu's windows are gone on return and the
-// cursor and help location are as before.
+// Shows the bar and returns the command chosen with keys or clicks.
+// `start_id` says what shows first: 100 * m highlights menu m with nothing
+// open, 100 * m + i opens menu m with item i highlighted. Returns 0 only
+// when left with Esc on a bar whose escape_key is Esc itself. The menu's
+// windows are gone on return and the cursor and help location are as before.
 CommandId menu_run(const MenuBar& bar, CommandId start_id);

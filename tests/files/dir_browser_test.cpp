@@ -331,4 +331,102 @@ TEST_F(BrowserTest, ALongPatternIsCutFromTheLeftToFitTheFrame) {
   EXPECT_NE(top.find("BBBB\\*.* with 1 file(s) \x11"), std::string::npos) << top;
 }
 
+TEST(ListMovement, MouseOnTheList) {
+  using pc::MouseAction;
+  using pc::MouseButton;
+  constexpr pc::MouseEvent kClick{MouseAction::press, MouseButton::left, 0, 0};
+  constexpr pc::MouseEvent kWheelDown{MouseAction::wheel_down, MouseButton::none, 0, 0};
+  constexpr pc::MouseEvent kWheelUp{MouseAction::wheel_up, MouseButton::none, 0, 0};
+  struct Case {
+    const char* what;
+    int count;
+    ListPosition start;
+    pc::MouseEvent event;
+    int row;
+    ListPosition end;
+    uint16_t key;
+  };
+  const Case cases[] = {
+      {"a click moves the bar to its row", 20, {3, 0}, kClick, 5, {3, 5}, 0},
+      {"to the last row", 20, {0, 2}, kClick, 14, {0, 14}, 0},
+      {"a click on the bar picks", 20, {3, 5}, kClick, 5, {3, 5}, keycode::enter},
+      {"a row past the last entry", 3, {0, 0}, kClick, 3, {0, 0}, 0},
+      {"no entry's line", 20, {0, 4}, kClick, -1, {0, 4}, 0},
+      {"the right button", 20, {0, 0}, {MouseAction::press, MouseButton::right, 0, 0}, 5, {0, 0}, 0},
+      {"a release", 20, {0, 0}, {MouseAction::release, MouseButton::left, 0, 0}, 5, {0, 0}, 0},
+      // The wheel moves three rows as Down and Up do, wherever it turns.
+      {"wheel down", 30, {0, 0}, kWheelDown, -1, {0, 3}, 0},
+      {"wheel down scrolls from row 13", 30, {0, 12}, kWheelDown, -1, {2, 13}, 0},
+      {"wheel down stops at the end", 5, {0, 3}, kWheelDown, -1, {0, 4}, 0},
+      {"wheel up scrolls from row 1", 30, {5, 1}, kWheelUp, -1, {2, 1}, 0},
+      {"wheel up at the top", 30, {0, 2}, kWheelUp, 2, {0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    ListPosition at = c.start;
+    EXPECT_EQ(mouse_in_list(at, c.event, c.row, c.count), c.key) << c.what;
+    EXPECT_EQ(at.top, c.end.top) << c.what;
+    EXPECT_EQ(at.row, c.end.row) << c.what;
+  }
+}
+
+// Clicks on the listing itself: the same screens and the same pick as the
+// keys they stand for; clicks off the entries' lines do nothing.
+TEST_F(BrowserTest, ClicksAndTheWheelDoWhatTheirKeysDo) {
+  using testsupport::click_at;
+  using testsupport::key_input;
+  using Inputs = std::vector<pc::InputEvent>;
+  struct Case {
+    const char* what;
+    int count;
+    Inputs keys;
+    Inputs mouse;
+    int picked;
+  };
+  // List row r is screen row 5 + r; an entry's line is columns 1 to 34.
+  const Case cases[] = {
+      {"a click on the bar picks", 20, {key_input(keycode::enter)}, {click_at(5, 1)}, 0},
+      {"a click moves the bar, a second picks", 20, {key_input(kEnd), key_input(keycode::enter)},
+       {click_at(19, 34), click_at(19, 10)}, 14},
+      {"the wheel moves three rows", 30,
+       {key_input(kDown), key_input(kDown), key_input(kDown), key_input(keycode::enter)},
+       {testsupport::wheel_turn(true), key_input(keycode::enter)}, 3},
+      {"and back", 30,
+       {key_input(kEnd), key_input(kUp), key_input(kUp), key_input(kUp), key_input(keycode::enter)},
+       {click_at(19, 5), testsupport::wheel_turn(false), key_input(keycode::enter)}, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fill_table(c.count);
+    auto browse_once = [&] { return int{dir_browse(static_cast<int16_t>(c.count))}; };
+    const testsupport::Trace by_keys = testsupport::trace_inputs(backend, c.keys, browse_once);
+    const std::string keys_file = chosen_file;
+    const testsupport::Trace by_mouse = testsupport::trace_inputs(backend, c.mouse, browse_once);
+    EXPECT_EQ(by_mouse.result, c.picked);
+    EXPECT_EQ(by_keys.result, c.picked);
+    EXPECT_EQ(std::string(chosen_file), keys_file);
+    EXPECT_EQ(by_mouse.beeps + by_keys.beeps, 0u);
+    // The screen the pick was made on, and the one left behind.
+    ASSERT_GE(by_mouse.screens.size(), 2u);
+    EXPECT_EQ(by_mouse.screens.end()[-2], by_keys.screens.end()[-2]);
+    EXPECT_EQ(by_mouse.screens.back(), by_keys.screens.back());
+  }
+
+  const pc::InputEvent nowhere[] = {
+      click_at(7, 35),  // the panel beside an entry
+      click_at(7, 0),   // the frame
+      click_at(9, 20),  // a row past the last entry
+      click_at(2, 20),  // the heading
+      click_at(22, 20), // the keys' help
+  };
+  fill_table(4);
+  for (const pc::InputEvent& click : nowhere) {
+    const testsupport::Trace t =
+        testsupport::trace_inputs(backend, {click, key_input(keycode::esc)}, [] { return int{dir_browse(4)}; });
+    EXPECT_EQ(t.screens[1], t.screens[0]) << int{click.mouse.row} << "," << int{click.mouse.column};
+    EXPECT_EQ(t.beeps, 0u);
+    EXPECT_EQ(cancel_flag, 1);
+    cancel_flag = 0;
+  }
+}
+
 }  // namespace

@@ -129,6 +129,38 @@ TEST_F(ViewerTest, KeysMoveBetweenThreePages) {
   }
 }
 
+// The wheel turns pages as PgDn and PgUp, in help and in the manual; a click
+// is not "any key" and leaves the page as it is.
+TEST_F(ViewerTest, TheWheelTurnsPagesAndClicksDoNothing) {
+  using testsupport::key_input;
+  using testsupport::wheel_turn;
+  using Inputs = std::vector<pc::InputEvent>;
+  auto help = [] { return int{read_key()}; };
+  auto manual = [] {
+    manual_show();
+    return 0;
+  };
+  const pc::InputEvent f1 = key_input(keycode::f1), esc = key_input(keycode::esc), x = key_input('x');
+  const pc::InputEvent pgdn = key_input(keycode::pgdn), pgup = key_input(keycode::pgup);
+  const Inputs keys{f1, pgdn, pgdn, pgdn, pgup, esc, x};
+  const Inputs wheel{f1, wheel_turn(true), wheel_turn(true), wheel_turn(true), wheel_turn(false), esc, x};
+  const testsupport::Trace help_by_keys = testsupport::trace_inputs(backend, keys, help);
+  EXPECT_EQ(testsupport::trace_inputs(backend, wheel, help).screens, help_by_keys.screens);
+  EXPECT_EQ(help_by_keys.result, 'x');
+
+  manual_locations = HelpLocation{3, {20, 21, 22}};
+  const Inputs manual_wheel{wheel_turn(true), wheel_turn(false), wheel_turn(false), esc};
+  EXPECT_EQ(testsupport::trace_inputs(backend, manual_wheel, manual).screens,
+            testsupport::trace_inputs(backend, {pgdn, pgup, pgup, esc}, manual).screens);
+
+  const pc::InputEvent right_button = pc::InputEvent::of_mouse({pc::MouseAction::press, pc::MouseButton::right, 5, 5});
+  const testsupport::Trace clicked =
+      testsupport::trace_inputs(backend, {f1, testsupport::click_at(12, 40), right_button, esc, x}, help);
+  EXPECT_EQ(clicked.screens[2], clicked.screens[1]);
+  EXPECT_EQ(clicked.screens[3], clicked.screens[1]);
+  EXPECT_EQ(clicked.result, 'x');
+}
+
 TEST_F(ViewerTest, EveryPageStartsBlankAndInPlainColors) {
   // A first page that fills every row and leaves both colors toggled.
   std::string full = "\x1E\x1F";

@@ -68,6 +68,22 @@ TEST_F(PrimitivesTest, KeyCodesAndUpperCasing) {
   }
 }
 
+// A screen that answers the mouse gets keys as read_key_upper gives them
+// (F1 runs the help, letters in upper case) and mouse events between them.
+TEST_F(PrimitivesTest, ReadInputGivesKeysAsReadKeyUpperAndMouseEventsBetween) {
+  keys_seen_in_help.clear();
+  help_open_in_help.clear();
+  set_context_help_handler(&fake_help);
+  const pc::MouseEvent click{pc::MouseAction::press, pc::MouseButton::left, 1, 2};
+  backend.push_mouse(click);
+  backend.push_keys({keycode::f1, 'q', keycode::esc, 0x1E61});
+  backend.push_mouse(click);
+  EXPECT_EQ(read_input_upper(), pc::InputEvent::of_mouse(click));
+  EXPECT_EQ(read_input_upper(), pc::InputEvent::of_key('A')) << "F1 ran the help, which took q and Esc";
+  EXPECT_EQ(keys_seen_in_help, (std::vector<uint16_t>{'q', keycode::esc}));
+  EXPECT_EQ(read_input_upper(), pc::InputEvent::of_mouse(click));
+}
+
 TEST_F(PrimitivesTest, KeyWaitingLeavesTheKeyInTheBuffer) {
   EXPECT_EQ(key_waiting(), 0);
   backend.push_key('k');

@@ -1,5 +1,9 @@
 #include "support/key_script.h"
 
+#include <gtest/gtest.h>
+
+#include "platform/pc/pc.h"
+
 namespace testsupport {
 
 KeyScript::KeyScript(pc::HeadlessBackend& backend, std::vector<uint16_t> keys) : keys_(std::move(keys)) {
@@ -21,6 +25,31 @@ std::shared_ptr<std::size_t> script_steps(pc::HeadlessBackend& backend, std::vec
     return true;
   });
   return taken;
+}
+
+Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inputs,
+                   const std::function<int()>& screen) {
+  pc::attach(backend);
+  Trace trace;
+  const std::size_t beeps_before = backend.beeps().size();
+  std::size_t next = 0;
+  backend.on_keys_exhausted([&] {
+    if (next == inputs.size()) return false;
+    trace.screens.push_back(snapshot(backend.last_frame()));
+    const pc::InputEvent input = inputs[next++];
+    if (input.is_mouse) {
+      backend.push_mouse(input.mouse);
+    } else {
+      backend.push_key(input.key);
+    }
+    return true;
+  });
+  trace.result = screen();
+  trace.screens.push_back(snapshot());
+  EXPECT_EQ(next, inputs.size()) << "the screen left before its script was used up";
+  backend.on_keys_exhausted(nullptr);
+  trace.beeps = backend.beeps().size() - beeps_before;
+  return trace;
 }
 
 }  // namespace testsupport

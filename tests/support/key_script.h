@@ -39,4 +39,28 @@ inline void when_waiting(pc::HeadlessBackend& backend, std::function<void()> loo
   script_steps(backend, {KeyStep{std::move(look), std::vector<uint16_t>(then)}});
 }
 
+// Input beside the keys: a mouse event at a screen cell.
+inline pc::InputEvent key_input(uint16_t code) { return pc::InputEvent::of_key(code); }
+inline pc::InputEvent click_at(int row, int column) {
+  return pc::InputEvent::of_mouse(
+      {pc::MouseAction::press, pc::MouseButton::left, static_cast<uint8_t>(row), static_cast<uint8_t>(column)});
+}
+inline pc::InputEvent wheel_turn(bool down) {
+  return pc::InputEvent::of_mouse(
+      {down ? pc::MouseAction::wheel_down : pc::MouseAction::wheel_up, pc::MouseButton::none, 12, 40});
+}
+
+// What a screen did with one script: the screen at every wait and the one
+// it left behind, the beeps, and what it returned.
+struct Trace {
+  std::vector<Screen> screens;
+  std::size_t beeps = 0;
+  int result = 0;
+};
+
+// Runs `screen` on a fresh machine, handing it one input at each wait after
+// recording the screen; the script must be used up exactly.
+Trace trace_inputs(pc::HeadlessBackend& backend, std::vector<pc::InputEvent> inputs,
+                   const std::function<int()>& screen);
+
 }  // namespace testsupport

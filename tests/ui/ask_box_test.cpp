@@ -263,4 +263,71 @@ TEST_F(AskBoxTest, EmptyHelpListGivesLocationZero) {
   EXPECT_EQ(uitest::help_seen.ids[0], 0);
 }
 
+// A click on the Y or the N of " (Y/N)? " answers as the key does, wherever
+// the prompt falls; a click anywhere else does nothing.
+TEST_F(AskBoxTest, ClicksOnYAndNAnswerAsTheirKeys) {
+  const Texts one_line({"T", "", "1", "ok?"});
+  const Texts prompt_on_an_empty_row({"T", "", "2", "first", ""});
+  const Texts long_last_line({"Delete", "", "2", "ab", "Delete ALL these files"});
+  for (const Texts* texts : {&one_line, &prompt_on_an_empty_row, &long_last_line}) {
+    auto run = [&] { return int{ask_box('Y', 25, texts->box(), &help, 2)}; };
+    for (uint16_t typed : {uint16_t{'Y'}, uint16_t{'N'}}) {
+      const testsupport::Trace by_key = testsupport::trace_inputs(backend, {testsupport::key_input(typed)}, run);
+      // Where the prompt's letter is on the screen the key was typed at.
+      int row = -1, column = -1;
+      for (int r = 0; r < 25 && row < 0; ++r) {
+        for (int c = 0; c + 4 < 80; ++c) {
+          auto at = [&](int k) {
+            return static_cast<char>(by_key.screens[0][static_cast<size_t>(r * 80 + c + k)] & 0xFF);
+          };
+          if (at(0) == '(' && at(1) == 'Y' && at(2) == '/' && at(3) == 'N' && at(4) == ')') {
+            row = r;
+            column = c + (typed == 'Y' ? 1 : 3);
+            break;
+          }
+        }
+      }
+      ASSERT_GE(row, 0) << texts->strings[3];
+      const testsupport::Trace by_click =
+          testsupport::trace_inputs(backend, {testsupport::click_at(row, column)}, run);
+      EXPECT_EQ(by_click.result, typed) << texts->strings[3];
+      EXPECT_EQ(by_click.screens, by_key.screens) << texts->strings[3];
+      EXPECT_EQ(by_click.beeps, 0u);
+    }
+  }
+
+  // The box of one_line sits at rows 11 to 13, columns 31 to 46; Y is at 12,38.
+  const pc::MouseEvent elsewhere[] = {
+      {pc::MouseAction::press, pc::MouseButton::left, 12, 37},   // the bracket
+      {pc::MouseAction::press, pc::MouseButton::left, 12, 39},   // the slash
+      {pc::MouseAction::press, pc::MouseButton::left, 12, 33},   // the question's text
+      {pc::MouseAction::press, pc::MouseButton::left, 11, 38},   // the frame above the Y
+      {pc::MouseAction::press, pc::MouseButton::left, 3, 3},     // off the box
+      {pc::MouseAction::press, pc::MouseButton::right, 12, 38},  // the right button on the Y
+      {pc::MouseAction::release, pc::MouseButton::left, 12, 38},
+      {pc::MouseAction::wheel_down, pc::MouseButton::none, 12, 38},
+  };
+  for (const pc::MouseEvent& event : elsewhere) {
+    const testsupport::Trace t = testsupport::trace_inputs(
+        backend, {pc::InputEvent::of_mouse(event), testsupport::key_input('n')},
+        [&] { return int{ask_box('Y', 25, one_line.box(), &help, 2)}; });
+    EXPECT_EQ(t.result, 'N') << int{event.row} << "," << int{event.column};
+    EXPECT_EQ(t.screens[1], t.screens[0]) << int{event.row} << "," << int{event.column};
+    EXPECT_EQ(t.beeps, 0u) << int{event.row} << "," << int{event.column};
+  }
+  EXPECT_EQ(testsupport::trace_inputs(backend, {testsupport::key_input('n')}, [&] {
+              return int{ask_box('Y', 25, one_line.box(), &help, 2)};
+            }).screens[0][12 * 80 + 38] & 0xFF, 'Y');
+}
+
+// Boxes other than Y/N do not answer the mouse: a click is not "any key".
+TEST_F(AskBoxTest, OtherBoxesPassOverClicks) {
+  const Texts texts({"T", "", "1", "Note"});
+  const testsupport::Trace t = testsupport::trace_inputs(
+      backend, {testsupport::click_at(12, 38), testsupport::key_input('z')},
+      [&] { return int{ask_box('A', 25, texts.box(), &help, 2)}; });
+  EXPECT_EQ(t.result, 'z');
+  EXPECT_EQ(t.beeps, 0u);
+}
+
 }  // namespace

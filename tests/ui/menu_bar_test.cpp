@@ -228,4 +228,89 @@ TEST_F(MenuBarTest, LabelsFillTheirWidthAndHotKeysDiffer) {
   }
 }
 
+// The mouse: each click gives the same screens and the same command as the
+// keys it stands for.
+class MenuMouseTest : public MenuBarTest {
+ protected:
+  using Inputs = std::vector<pc::InputEvent>;
+  testsupport::Trace trace(Inputs inputs) {
+    return testsupport::trace_inputs(backend, std::move(inputs), [] { return int{menu_run(main_menu, 100)}; });
+  }
+  static pc::InputEvent key(uint16_t code) { return testsupport::key_input(code); }
+  static pc::InputEvent title(int menu) { return testsupport::click_at(1, title_column(menu)); }
+  // Pull-down k hangs at column 11 + 9k; its items start on row 3.
+  static pc::InputEvent item(int menu, int i) { return testsupport::click_at(3 + i, 12 + 9 * menu + 4); }
+};
+
+TEST_F(MenuMouseTest, ClicksDoWhatTheirKeysDo) {
+  struct Case {
+    const char* what;
+    Inputs keys;
+    Inputs clicks;
+  };
+  const Case cases[] = {
+      {"a title pulls its menu down", {key('E'), key(Enter)}, {title(1), key(Enter)}},
+      {"the last letter of a title", {key('F'), key(Enter)},
+       {testsupport::click_at(1, title_column(3) + 7), key(Enter)}},
+      {"the next title while one is down", {key('E'), key(Right), key(Enter)}, {title(1), title(2), key(Enter)}},
+      {"the title before", {key('F'), key(Left), key(Enter)}, {title(3), title(2), key(Enter)}},
+      {"a title far off", {key('M'), key(Left), key(Enter)}, {title(0), title(5), key(Enter)}},
+      {"an item carries out its command", {key('I'), key('P')}, {title(4), item(4, 3)}},
+      {"the first item of the Manual", {key('M'), key('Q')}, {title(0), item(0, 0)}},
+      {"the last item of a menu", {key('I'), key('L')}, {title(4), item(4, 6)}},
+      {"a click off the pull-down closes it", {key('D'), key(Esc), key(Home), key(Enter), key(Enter)},
+       {title(2), testsupport::click_at(15, 40), key(Home), key(Enter), key(Enter)}},
+      {"a click on the bar's frame closes it too", {key('Q'), key(Esc), key('Q'), key('E')},
+       {title(5), testsupport::click_at(0, 40), title(5), item(5, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::Trace by_keys = trace(c.keys);
+    const testsupport::Trace by_mouse = trace(c.clicks);
+    EXPECT_EQ(by_mouse.result, by_keys.result);
+    EXPECT_GT(by_keys.result, 100);
+    EXPECT_EQ(by_mouse.beeps, by_keys.beeps);
+    ASSERT_EQ(by_mouse.screens.size(), by_keys.screens.size());
+    for (size_t i = 0; i < by_keys.screens.size(); ++i) EXPECT_EQ(by_mouse.screens[i], by_keys.screens[i]) << i;
+  }
+}
+
+// Clicks where nothing answers change nothing, sound nothing and are never
+// taken for Esc (which on the bar would pull down Quit).
+TEST_F(MenuMouseTest, ClicksWhereNothingAnswersDoNothing) {
+  const pc::InputEvent right_button = pc::InputEvent::of_mouse({pc::MouseAction::press, pc::MouseButton::right, 1, 22});
+  const pc::InputEvent release = pc::InputEvent::of_mouse({pc::MouseAction::release, pc::MouseButton::left, 1, 22});
+  struct Case {
+    const char* what;
+    Inputs before;  // brings the menu where the click lands
+    pc::InputEvent click;
+  };
+  const Case cases[] = {
+      {"off the bar with nothing down", {}, testsupport::click_at(12, 40)},
+      {"between two titles", {}, testsupport::click_at(1, title_column(1) - 1)},
+      {"left of the first title", {}, testsupport::click_at(1, 10)},
+      {"right of the last title", {}, testsupport::click_at(1, title_column(6))},
+      {"the right button on a title", {}, right_button},
+      {"a release on a title", {}, release},
+      {"the wheel", {}, testsupport::wheel_turn(true)},
+      {"the open menu's own title", {key('E')}, title(1)},
+      {"the pull-down's frame", {key('E')}, testsupport::click_at(2, 22)},
+      {"the pull-down's side", {key('E')}, testsupport::click_at(4, 20)},
+      {"the pull-down's bottom", {key('E')}, testsupport::click_at(5, 24)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Inputs inputs = c.before;
+    inputs.push_back(c.click);
+    inputs.push_back(key(Home));
+    inputs.push_back(key(Enter));
+    inputs.push_back(key(Enter));
+    const testsupport::Trace t = trace(inputs);
+    const size_t at_click = c.before.size();
+    EXPECT_EQ(t.screens[at_click + 1], t.screens[at_click]);
+    EXPECT_EQ(t.beeps, 0u);
+    EXPECT_EQ(t.result, 101);
+  }
+}
+
 }  // namespace

@@ -1,13 +1,13 @@
 // libFuzzer target for the terminal key decoder. Not part of the build; run with
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc tools/fuzz/key_decoder_fuzz.cpp src/platform/key_decoder.cpp src/platform/cp437.cpp -o /tmp/key_decoder_fuzz && /tmp/key_decoder_fuzz -max_total_time=300
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc tools/fuzz/key_decoder_fuzz.cpp src/platform/terminal/key_decoder.cpp src/platform/terminal/cp437.cpp -o /tmp/key_decoder_fuzz && /tmp/key_decoder_fuzz -max_total_time=300
 //
-// Checks that every code is a character byte or a key the program knows, that
+// Checks that every code is a character byte or a key the program knows, every
+// mouse event on the 80 x 25 screen, that
 // splitting the input into reads never changes the result, and that a pause
 // always leaves the decoder idle.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 
 #include "platform/terminal/key_decoder.h"
 
@@ -25,6 +25,13 @@ bool is_valid_code(uint16_t code) {
   }
 }
 
+bool is_valid(const pc::InputEvent& event) {
+  if (!event.is_mouse) return is_valid_code(event.key);
+  const pc::MouseAction action = event.mouse.action;
+  const bool wheel = action == pc::MouseAction::wheel_up || action == pc::MouseAction::wheel_down;
+  return event.mouse.row < 25 && event.mouse.column < 80 && wheel == (event.mouse.button == pc::MouseButton::none);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   pc::KeyDecoder whole(utf8);
   pc::KeyDecoder split(utf8);
-  std::deque<uint16_t> whole_out;
-  std::deque<uint16_t> split_out;
+  pc::InputQueue whole_out;
+  pc::InputQueue split_out;
   whole.feed(data, size, whole_out);
   for (size_t pos = 0; pos < size; pos += read_size) {
     split.feed(data + pos, size - pos < read_size ? size - pos : read_size, split_out);
@@ -47,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (split.timeout)(split_out);
 
   if (whole.pending() || split.pending() || whole_out != split_out) std::abort();
-  for (uint16_t code : whole_out) {
-    if (!is_valid_code(code)) std::abort();
+  for (const pc::InputEvent& event : whole_out) {
+    if (!is_valid(event)) std::abort();
   }
   return 0;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The one seam between the substitute PC and the outside world. The terminal
-// backend shows video memory on a real terminal and reads real keys; the
-// headless backend serves tests with scripted keys and a virtual clock.
+// backend shows video memory on a real terminal and reads real keys and
+// mouse events; the headless backend serves tests with scripted input and a
+// virtual clock.
 #include <cstdint>
 
+#include "platform/pc/input_event.h"
 #include "platform/pc/video_frame.h"
 
 namespace pc {
@@ -19,10 +21,14 @@ class Backend {
   // need to be sent.
   virtual void present(const VideoFrame& frame) = 0;
 
-  // Waits for the next key code (character byte, or scan code * 256).
+  // Waits for the next key code (character byte, or scan code * 256). Mouse
+  // events on the way are dropped: a screen that reads keys has no use for them.
   virtual uint16_t wait_key() = 0;
   // True when a key code is ready; never blocks and never takes the key.
+  // Mouse events ahead of it are dropped, as wait_key would.
   virtual bool key_ready() = 0;
+  // Waits for the next key or mouse event, in the order they came.
+  virtual InputEvent wait_input() = 0;
 
   // Monotonic time in microseconds, and a sleep that does not spin.
   virtual uint64_t now_us() = 0;

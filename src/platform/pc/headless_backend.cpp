@@ -8,18 +8,30 @@ void HeadlessBackend::present(const VideoFrame& frame) {
   if (record_frames_) frames_.push_back(frame);
 }
 
-uint16_t HeadlessBackend::wait_key() {
+InputEvent HeadlessBackend::wait_input() {
   ++key_waits_;
   if (keys_.empty() && exhausted_hook_) {
-    // The hook may push keys; a hook that pushes none ends the script.
+    // The hook may push input; a hook that pushes none ends the script.
     if (!exhausted_hook_() || keys_.empty()) throw KeysExhausted();
   }
   if (keys_.empty()) throw KeysExhausted();
-  uint16_t code = keys_.front();
+  InputEvent event = keys_.front();
   keys_.pop_front();
-  // Waiting for a key takes a moment of virtual time, as a person would.
+  // Waiting for input takes a moment of virtual time, as a person would.
   clock_us_ += 1000;
-  return code;
+  return event;
+}
+
+uint16_t HeadlessBackend::wait_key() {
+  for (;;) {
+    InputEvent event = wait_input();
+    if (!event.is_mouse) return event.key;
+  }
+}
+
+bool HeadlessBackend::key_ready() {
+  while (!keys_.empty() && keys_.front().is_mouse) keys_.pop_front();
+  return !keys_.empty();
 }
 
 }  // namespace pc

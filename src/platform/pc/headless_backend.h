@@ -1,7 +1,7 @@
 #pragma once
-// The backend for tests: keys come from a script, time is a virtual clock
-// that sleeping advances, and everything the program shows or sounds is kept
-// for the test to read back.
+// The backend for tests: keys and mouse events come from a script, time is a
+// virtual clock that sleeping advances, and everything the program shows or
+// sounds is kept for the test to read back.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,13 +25,17 @@ class HeadlessBackend final : public Backend {
   HeadlessBackend() = default;
 
   // ---- Script ----
-  void push_key(uint16_t code) { keys_.push_back(code); }
-  void push_keys(std::initializer_list<uint16_t> codes) { keys_.insert(keys_.end(), codes); }
-  void push_text(std::string_view text) {
-    for (char c : text) keys_.push_back(static_cast<uint8_t>(c));
+  void push_key(uint16_t code) { keys_.push_back(InputEvent::of_key(code)); }
+  void push_keys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t code : codes) push_key(code);
   }
+  void push_text(std::string_view text) {
+    for (char c : text) push_key(static_cast<uint8_t>(c));
+  }
+  void push_mouse(MouseEvent event) { keys_.push_back(InputEvent::of_mouse(event)); }
+  // Scripted keys and mouse events not taken yet.
   size_t keys_left() const { return keys_.size(); }
-  // Called when the program waits and no key is left; it may push more keys
+  // Called when the program waits and no input is left; it may push more
   // (after looking at the screen) and return true, or return false to fail.
   void on_keys_exhausted(std::function<bool()> hook) { exhausted_hook_ = std::move(hook); }
 
@@ -57,7 +61,8 @@ class HeadlessBackend final : public Backend {
   bool has_color() const override { return color_; }
   void present(const VideoFrame& frame) override;
   uint16_t wait_key() override;
-  bool key_ready() override { return !keys_.empty(); }
+  bool key_ready() override;
+  InputEvent wait_input() override;
   uint64_t now_us() override { return clock_us_; }
   void sleep_us(uint64_t us) override { clock_us_ += us; }
   void ring_bell(uint32_t frequency_hz) override { beeps_.push_back(frequency_hz); }
@@ -66,7 +71,7 @@ class HeadlessBackend final : public Backend {
   uint16_t largest_free_paragraphs() const override { return free_paragraphs_; }
 
  private:
-  std::deque<uint16_t> keys_;
+  std::deque<InputEvent> keys_;
   std::function<bool()> exhausted_hook_;
   bool color_ = true;
   uint8_t dos_major_ = 5;

@@ -162,6 +162,11 @@ uint16_t bios_keyboard_read() {
 
 bool bios_keyboard_ready() { return require_backend().key_ready(); }
 
+InputEvent read_input() {
+  present();
+  return require_backend().wait_input();
+}
+
 uint32_t bios_tick_count() {
   uint64_t elapsed_us = require_backend().now_us() - machine.clock_origin_us;
   return static_cast<uint32_t>(static_cast<double>(elapsed_us) * kTicksPerSecond / 1e6);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/pc/backend.h"
+#include "platform/pc/input_event.h"
 #include "platform/pc/video_frame.h"
 
 namespace pc {
@@ -57,6 +58,10 @@ uint16_t bios_equipment_word();  // interrupt 11h
 uint16_t bios_keyboard_read();
 // Service 01h: whether a key waits; the key stays in the buffer.
 bool bios_keyboard_ready();
+// The mouse beside the keyboard: waits for the next key or mouse event, in
+// the order they came. The screen is presented first. The two services above
+// pass over mouse events, so a screen that reads keys never sees one.
+InputEvent read_input();
 
 // ---- Clock, interrupt 1Ah ----
 inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;

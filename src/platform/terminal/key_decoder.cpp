@@ -1,9 +1,11 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <optional>
 #include <string_view>
 
 #include "platform/terminal/cp437.h"
 #include "platform/pc/key_codes.h"
+#include "platform/pc/video_frame.h"
 
 namespace pc {
 namespace {
@@ -107,16 +109,59 @@ uint8_t keypad_key(uint8_t final_byte) {
   }
 }
 
+void push_key(InputQueue& out, uint16_t code) { out.push_back(InputEvent::of_key(code)); }
+
+// The SGR mouse report "CSI < b ; x ; y M" (press, wheel) or "... m"
+// (release): b is the button (0-2, 64 and 65 for the wheel, plus 4, 8 and 16
+// for Shift, Alt and Ctrl, plus 32 for motion), x and y count from 1. Only
+// presses, releases and the vertical wheel on the 80 x 25 screen are events;
+// motion, other buttons and places past the screen give nothing.
+std::optional<MouseEvent> sgr_mouse(std::string_view text, uint8_t final_byte) {
+  if (text.empty() || text[0] != '<') return std::nullopt;
+  unsigned field[3] = {};
+  unsigned count = 0;
+  bool has_digits = false;
+  for (size_t i = 1; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ';') {
+      if (!has_digits || count == 3) return std::nullopt;
+      ++count;
+      has_digits = false;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      if (count < 3 && field[count] < 10000) field[count] = field[count] * 10 + static_cast<unsigned>(text[i] - '0');
+      has_digits = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const unsigned b = field[0], x = field[1], y = field[2];
+  if (count != 3 || x < 1 || y < 1 || x > kScreenColumns || y > kScreenRows) return std::nullopt;
+  if ((b & (32 | 128)) != 0) return std::nullopt;  // motion, or buttons past the fifth
+  MouseEvent event;
+  event.row = static_cast<uint8_t>(y - 1);
+  event.column = static_cast<uint8_t>(x - 1);
+  const bool pressed = final_byte == 'M';
+  if ((b & 64) != 0) {
+    if (!pressed || (b & 3) > 1) return std::nullopt;  // wheels report no release; 66, 67 turn sideways
+    event.action = (b & 3) == 0 ? MouseAction::wheel_up : MouseAction::wheel_down;
+    event.button = MouseButton::none;
+    return event;
+  }
+  if ((b & 3) == 3) return std::nullopt;  // "no button" has no place in this form
+  event.action = pressed ? MouseAction::press : MouseAction::release;
+  event.button = static_cast<MouseButton>(b & 3);
+  return event;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
-void KeyDecoder::feed(const uint8_t* data, size_t n, std::deque<uint16_t>& out) {
+void KeyDecoder::feed(const uint8_t* data, size_t n, InputQueue& out) {
   for (size_t i = 0; i < n; ++i) step(data[i], out);
 }
 
-void(KeyDecoder::timeout)(std::deque<uint16_t>& out) {
-  if (state_ == State::Esc) out.push_back(kEsc);
+void(KeyDecoder::timeout)(InputQueue& out) {
+  if (state_ == State::Esc) push_key(out, kEsc);
   state_ = State::Ground;
 }
 
@@ -166,100 +211,111 @@ bool KeyDecoder::utf8_next(uint8_t b) {
   return true;
 }
 
-void KeyDecoder::step(uint8_t b, std::deque<uint16_t>& out) {
+void KeyDecoder::step(uint8_t b, InputQueue& out) {
   switch (state_) {
     case State::Ground:
       ground(b, out);
       return;
-
     case State::Char:
-    case State::AltChar: {
-      bool typed = state_ == State::Char;
-      if (!utf8_next(b)) {
-        state_ = State::Ground;  // the broken character is dropped, b counts on its own
-        ground(b, out);
-      } else if (due_ == 0) {
-        state_ = State::Ground;
-        if (typed) character(code_, out);  // after ESC it was Alt+character: swallowed
-      }
+    case State::AltChar:
+      in_char(b, out);
       return;
-    }
-
     case State::Esc:
       escape(b, out);
       return;
-
     case State::Csi:
-      if (sequence_control(b, out)) return;
-      if (seen_ == 0 && b == '[') {
-        state_ = State::LinuxFn;
-        return;
-      }
-      if (seen_ < 255) ++seen_;
-      if (b >= 0x30 && b <= 0x3F) {
-        add_param(b);
-      } else if (b == '$' && !intermediate_ && digits_only_ && seen_ > 1) {
-        state_ = State::Ground;  // rxvt's Shift+key form "CSI n $"
-      } else if (b < 0x30) {
-        intermediate_ = true;
-      } else if (b == 'M' && seen_ == 1) {
-        state_ = State::Mouse;  // X10 mouse report: three raw bytes follow
-        mouse_left_ = 3;
-      } else {
-        state_ = State::Ground;
-        finish_csi(b, out);
-      }
+      in_csi(b, out);
       return;
-
     case State::LinuxFn:
       if (sequence_control(b, out)) return;
       state_ = State::Ground;
-      if (b >= 'A' && b <= 'E') out.push_back(function_key(b - 'A' + 1u));
+      if (b >= 'A' && b <= 'E') push_key(out, function_key(b - 'A' + 1u));
       return;
-
     case State::Ss3:
-      if (sequence_control(b, out)) return;
-      if (b >= 0x30 && b <= 0x3F) {
-        add_param(b);
-      } else {
-        state_ = State::Ground;
-        finish_ss3(b, out);
-      }
+      in_ss3(b, out);
       return;
-
     case State::Mouse:
       if (--mouse_left_ == 0) state_ = State::Ground;
       return;
-
     case State::String:
-      if (b == kBel || b == kCan || b == kSub) {
-        state_ = State::Ground;
-      } else if (b == kEsc) {
-        state_ = State::StringEsc;
-      } else if (b == 0x9C && (!utf8_ || string_c2_)) {
-        state_ = State::Ground;  // ST as an 8-bit control, or as UTF-8 C2h 9Ch
-      }
-      string_c2_ = b == 0xC2;
-      return;
-
     case State::StringEsc:
-      if (b == '\\') {
-        state_ = State::Ground;  // ESC \ ends the string
-      } else {
-        escape(b, out);  // the ESC ended the string and starts something new
-      }
+      in_string(b, out);
       return;
   }
 }
 
-void KeyDecoder::ground(uint8_t b, std::deque<uint16_t>& out) {
+// A continuation byte of a UTF-8 character, typed or after ESC.
+void KeyDecoder::in_char(uint8_t b, InputQueue& out) {
+  const bool typed = state_ == State::Char;
+  if (!utf8_next(b)) {
+    state_ = State::Ground;  // the broken character is dropped, b counts on its own
+    ground(b, out);
+  } else if (due_ == 0) {
+    state_ = State::Ground;
+    if (typed) character(code_, out);  // after ESC it was Alt+character: swallowed
+  }
+}
+
+void KeyDecoder::in_csi(uint8_t b, InputQueue& out) {
+  if (sequence_control(b, out)) return;
+  if (seen_ == 0 && b == '[') {
+    state_ = State::LinuxFn;
+    return;
+  }
+  if (seen_ < 255) ++seen_;
+  if (b >= 0x30 && b <= 0x3F) {
+    add_param(b);
+  } else if (b == '$' && !intermediate_ && digits_only_ && seen_ > 1) {
+    state_ = State::Ground;  // rxvt's Shift+key form "CSI n $"
+  } else if (b < 0x30) {
+    intermediate_ = true;
+  } else if (b == 'M' && seen_ == 1) {
+    state_ = State::Mouse;  // X10 mouse report: three raw bytes follow
+    mouse_left_ = 3;
+  } else {
+    state_ = State::Ground;
+    finish_csi(b, out);
+  }
+}
+
+void KeyDecoder::in_ss3(uint8_t b, InputQueue& out) {
+  if (sequence_control(b, out)) return;
+  if (b >= 0x30 && b <= 0x3F) {
+    add_param(b);
+  } else {
+    state_ = State::Ground;
+    finish_ss3(b, out);
+  }
+}
+
+// A byte of an OSC, DCS, SOS, PM or APC string, or the byte after an ESC in one.
+void KeyDecoder::in_string(uint8_t b, InputQueue& out) {
+  if (state_ == State::StringEsc) {
+    if (b == '\\') {
+      state_ = State::Ground;  // ESC \ ends the string
+    } else {
+      escape(b, out);  // the ESC ended the string and starts something new
+    }
+    return;
+  }
+  if (b == kBel || b == kCan || b == kSub) {
+    state_ = State::Ground;
+  } else if (b == kEsc) {
+    state_ = State::StringEsc;
+  } else if (b == 0x9C && (!utf8_ || string_c2_)) {
+    state_ = State::Ground;  // ST as an 8-bit control, or as UTF-8 C2h 9Ch
+  }
+  string_c2_ = b == 0xC2;
+}
+
+void KeyDecoder::ground(uint8_t b, InputQueue& out) {
   state_ = State::Ground;
   if (b == kEsc) {
     state_ = State::Esc;
   } else if (b == kDel7F || b == kBackspace) {
-    out.push_back(kBackspace);  // terminals differ in which of the two Backspace sends
+    push_key(out, kBackspace);  // terminals differ in which of the two Backspace sends
   } else if (b < 0x80) {
-    if (b != 0) out.push_back(b);  // Ctrl+Space has no character byte on the PC
+    if (b != 0) push_key(out, b);  // Ctrl+Space has no character byte on the PC
   } else if (!utf8_) {
     character(b, out);
   } else if (utf8_lead(b)) {
@@ -267,10 +323,10 @@ void KeyDecoder::ground(uint8_t b, std::deque<uint16_t>& out) {
   }  // else a stray continuation or a byte that never occurs in UTF-8: dropped
 }
 
-void KeyDecoder::escape(uint8_t b, std::deque<uint16_t>& out) {
+void KeyDecoder::escape(uint8_t b, InputQueue& out) {
   switch (b) {
     case kEsc:
-      out.push_back(kEsc);  // the first ESC stood alone; the second may start a sequence
+      push_key(out, kEsc);  // the first ESC stood alone; the second may start a sequence
       state_ = State::Esc;
       return;
     case '[':
@@ -291,7 +347,7 @@ void KeyDecoder::escape(uint8_t b, std::deque<uint16_t>& out) {
 }
 
 // A character typed as itself, or an 8-bit control that starts a sequence.
-void KeyDecoder::character(char32_t c, std::deque<uint16_t>& out) {
+void KeyDecoder::character(char32_t c, InputQueue& out) {
   if (c >= 0x80 && c < 0xA0) {
     switch (c) {
       case 0x9B: begin_sequence(State::Csi); break;
@@ -301,12 +357,12 @@ void KeyDecoder::character(char32_t c, std::deque<uint16_t>& out) {
     }
     return;
   }
-  if (uint8_t ch = cp437::from_unicode(c); ch != 0) out.push_back(ch);
+  if (uint8_t ch = cp437::from_unicode(c); ch != 0) push_key(out, ch);
 }
 
 // Bytes that cannot be part of a CSI or SS3 sequence end it unfinished: ESC
 // starts a new one, CAN and SUB just cancel it, anything else is a key of its own.
-bool KeyDecoder::sequence_control(uint8_t b, std::deque<uint16_t>& out) {
+bool KeyDecoder::sequence_control(uint8_t b, InputQueue& out) {
   if (b >= 0x20 && b < 0x7F) return false;
   if (b == kEsc) {
     state_ = State::Esc;
@@ -327,8 +383,14 @@ void KeyDecoder::add_param(uint8_t b) {
   }
 }
 
-void KeyDecoder::finish_csi(uint8_t final_byte, std::deque<uint16_t>& out) {
+void KeyDecoder::finish_csi(uint8_t final_byte, InputQueue& out) {
   if (unusable_ || intermediate_) return;
+  if (final_byte == 'M' || final_byte == 'm') {
+    if (auto mouse = sgr_mouse({params_.data(), params_len_}, final_byte)) {
+      out.push_back(InputEvent::of_mouse(*mouse));
+      return;
+    }
+  }
   Params p = parse_params({params_.data(), params_len_});
   if (!p.ok) return;
   uint16_t key = 0;
@@ -340,20 +402,20 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::deque<uint16_t>& out) {
   } else {
     key = with_modifier(letter_key(final_byte), letter_modifier(p));
   }
-  if (key != 0) out.push_back(key);
+  if (key != 0) push_key(out, key);
 }
 
-void KeyDecoder::finish_ss3(uint8_t final_byte, std::deque<uint16_t>& out) {
+void KeyDecoder::finish_ss3(uint8_t final_byte, InputQueue& out) {
   if (unusable_) return;
   Params p = parse_params({params_.data(), params_len_});
   if (!p.ok) return;
   if (p.count == 0) {
     if (uint8_t ch = keypad_key(final_byte); ch != 0) {
-      out.push_back(ch);
+      push_key(out, ch);
       return;
     }
   }
-  if (uint16_t key = with_modifier(letter_key(final_byte), letter_modifier(p)); key != 0) out.push_back(key);
+  if (uint16_t key = with_modifier(letter_key(final_byte), letter_modifier(p)); key != 0) push_key(out, key);
 }
 
 }  // namespace pc

@@ -4,9 +4,11 @@
 // one, otherwise the scan code * 256 (F1 3B00h, Up 4800h, Ctrl+Home 7700h ...).
 //
 // The escape sequences of xterm, tmux/screen, rxvt and the Linux console are
-// understood. Sequences for keys the PC program has no use for (F11, shifted
-// or Alt keys, mouse and focus reports, paste markers, terminal replies) are
-// swallowed whole so that none of their bytes is ever typed as text. The
+// understood, and mouse reports in the SGR form ("CSI < b ; x ; y M" or "m")
+// become mouse events. Sequences for keys the PC program has no use for (F11,
+// shifted or Alt keys, other mouse reports, focus reports, paste markers,
+// terminal replies) are swallowed whole so that none of their bytes is ever
+// typed as text. The
 // decoder keeps no history beyond a few bytes, so a runaway sequence costs no
 // memory; it is simply dropped at the next pause.
 #include <array>
@@ -14,15 +16,19 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/pc/input_event.h"
+
 namespace pc {
+
+using InputQueue = std::deque<InputEvent>;
 
 class KeyDecoder {
  public:
   // utf8 false: bytes 80h and up are Latin-1 characters.
   explicit KeyDecoder(bool utf8 = true);
 
-  // Decodes the bytes and appends every finished key code to out.
-  void feed(const uint8_t* data, size_t n, std::deque<uint16_t>& out);
+  // Decodes the bytes and appends every finished key and mouse event to out.
+  void feed(const uint8_t* data, size_t n, InputQueue& out);
 
   // True while a partial sequence or a lone Esc waits for more bytes.
   bool pending() const { return state_ != State::Ground; }
@@ -31,7 +37,7 @@ class KeyDecoder {
   // is the Esc key (27); any other unfinished sequence is dropped.
   // The name is in parentheses because curses defines a timeout() macro;
   // code that includes curses calls it as (decoder.timeout)(out).
-  void(timeout)(std::deque<uint16_t>& out);
+  void(timeout)(InputQueue& out);
 
  private:
   enum class State : uint8_t {
@@ -42,22 +48,26 @@ class KeyDecoder {
     Csi,        // ESC [
     LinuxFn,    // ESC [ [  (Linux console F1-F5)
     Ss3,        // ESC O
-    Mouse,      // ESC [ M and its three raw report bytes
+    Mouse,      // ESC [ M and its three raw report bytes (the old form, swallowed)
     String,     // OSC, DCS, SOS, PM, APC: up to BEL or ST
     StringEsc,  // ESC inside such a string
   };
 
-  void step(uint8_t b, std::deque<uint16_t>& out);
-  void ground(uint8_t b, std::deque<uint16_t>& out);
-  void escape(uint8_t b, std::deque<uint16_t>& out);
-  void character(char32_t c, std::deque<uint16_t>& out);
+  void step(uint8_t b, InputQueue& out);
+  void in_char(uint8_t b, InputQueue& out);
+  void in_csi(uint8_t b, InputQueue& out);
+  void in_ss3(uint8_t b, InputQueue& out);
+  void in_string(uint8_t b, InputQueue& out);
+  void ground(uint8_t b, InputQueue& out);
+  void escape(uint8_t b, InputQueue& out);
+  void character(char32_t c, InputQueue& out);
   void begin_sequence(State s);
   bool utf8_lead(uint8_t b);
   bool utf8_next(uint8_t b);
   void add_param(uint8_t b);
-  bool sequence_control(uint8_t b, std::deque<uint16_t>& out);
-  void finish_csi(uint8_t final_byte, std::deque<uint16_t>& out);
-  void finish_ss3(uint8_t final_byte, std::deque<uint16_t>& out);
+  bool sequence_control(uint8_t b, InputQueue& out);
+  void finish_csi(uint8_t final_byte, InputQueue& out);
+  void finish_ss3(uint8_t final_byte, InputQueue& out);
 
   bool utf8_;
   State state_ = State::Ground;

@@ -29,6 +29,17 @@ namespace {
 
 constexpr int kEscapeTimeoutMs = 50;
 
+// Button presses, releases and the wheel (1000), reported in the SGR form
+// (1006), which has no limit on the position and tells releases apart. Off in
+// the reverse order.
+constexpr const char* kMouseReportsOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseReportsOff = "\x1b[?1006l\x1b[?1000l";
+
+bool mouse_wanted() {
+  const char* setting = std::getenv("CLKBX_MOUSE");
+  return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
 // Terminfo string capability, or nothing when the terminal lacks it.
 const char* capability(const char* name) {
   char* value = tigetstr(name);
@@ -51,10 +62,10 @@ std::string cursor_style_reset() {
   return {};
 }
 
-// Leaves the program's screen: attributes off, cursor shown in the user's
-// shape, alternate screen off.
-std::string restore_sequence() {
-  std::string sequence;
+// Leaves the program's screen: mouse reports off, attributes off, cursor
+// shown in the user's shape, alternate screen off.
+std::string restore_sequence(bool mouse) {
+  std::string sequence = mouse ? kMouseReportsOff : "";
   for (const char* name : {"sgr0", "cnorm"})
     if (const char* value = capability(name)) sequence += value;
   sequence += cursor_style_reset();
@@ -114,7 +125,8 @@ std::optional<std::string> TerminalBackend::unusable_reason() {
   return std::nullopt;
 }
 
-TerminalBackend::TerminalBackend() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), decoder_(utf8_) {
+TerminalBackend::TerminalBackend()
+    : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), mouse_(mouse_wanted()), decoder_(utf8_) {
   // A user who asked for no color gets the monochrome display: its default
   // colors, and attributes drawn as bold, underline and reverse only.
   if (color_refused()) return;
@@ -162,13 +174,14 @@ void TerminalBackend::start() {
     pair_table_direct_ = COLORS >= 16 && COLOR_PAIRS >= 257;
   }
 
-  terminal_signals::prepare_restore(have_original ? &original : nullptr, restore_sequence());
+  terminal_signals::prepare_restore(have_original ? &original : nullptr, restore_sequence(mouse_));
   terminal_signals::set_taken(true);
 
   // Take over the screen now: alternate screen on, cleared.
   clearok(curscr, TRUE);
   refresh();
   shown_valid_ = false;
+  report_mouse(true);
   // The terminal may have shrunk since the size was checked.
   if (LINES < kScreenRows || COLS < kScreenColumns) handle_resize();
 }
@@ -177,6 +190,7 @@ void TerminalBackend::stop() {
   if (!started_) return;
   started_ = false;
   terminal_signals::set_taken(false);  // given back here, not by a handler as well
+  report_mouse(false);
   if (cursor_shape_sent_ >= 0) {
     const std::string reset = cursor_style_reset();
     if (!reset.empty()) send(reset.c_str());
@@ -205,7 +219,12 @@ void TerminalBackend::take_back() {
   curs_set(1);
   curs_set(0);
   cursor_shape_sent_ = -1;
+  report_mouse(!too_small_);  // a resize below turns them on or off with the notice
   handle_resize();
+}
+
+void TerminalBackend::report_mouse(bool on) {
+  if (mouse_) send(on ? kMouseReportsOn : kMouseReportsOff);
 }
 
 void TerminalBackend::service_signals() {
@@ -321,8 +340,13 @@ void TerminalBackend::handle_resize() {
   resize_term(rows, columns);
   clear();
   clearok(curscr, TRUE);
+  const bool was_too_small = too_small_;
   too_small_ = rows < kScreenRows || columns < kScreenColumns;
+  // The notice answers no mouse: reports stop while it shows, and clicks
+  // meant for the screen it covers are dropped.
+  if (too_small_ != was_too_small) report_mouse(!too_small_);
   if (too_small_) {
+    std::erase_if(keys_, [](const InputEvent& event) { return event.is_mouse; });
     show_size_notice(rows, columns);
     return;
   }
@@ -360,7 +384,7 @@ void TerminalBackend::pump_input(int timeout_ms) {
   if (decoder_.pending() && now_us() - last_input_us_ >= kEscapeTimeoutMs * 1000u) decoder_.timeout(keys_);
 }
 
-uint16_t TerminalBackend::wait_key() {
+InputEvent TerminalBackend::wait_input() {
   start();
   // While the terminal is too small, keys are read and kept, not given out.
   while (keys_.empty() || too_small_) {
@@ -371,14 +395,27 @@ uint16_t TerminalBackend::wait_key() {
     }
     pump_input(timeout);
   }
-  uint16_t code = keys_.front();
+  InputEvent event = keys_.front();
   keys_.pop_front();
-  return code;
+  return event;
+}
+
+uint16_t TerminalBackend::wait_key() {
+  for (;;) {
+    InputEvent event = wait_input();
+    if (!event.is_mouse) return event.key;
+  }
+}
+
+void TerminalBackend::drop_mouse_events() {
+  while (!keys_.empty() && keys_.front().is_mouse) keys_.pop_front();
 }
 
 bool TerminalBackend::key_ready() {
   start();
+  drop_mouse_events();
   if (keys_.empty() || too_small_) pump_input(0);
+  drop_mouse_events();
   return !keys_.empty() && !too_small_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The real backend: shows video memory on the terminal through ncursesw and
-// turns terminal input into BIOS key codes. The terminal is taken over on the
-// first screen or key operation (alternate screen, raw mode) and given back
-// as it was by the destructor or by the signal handlers, and taken again
-// when the program continues after a stop.
+// turns terminal input into BIOS key codes and mouse events. The terminal is
+// taken over on the first screen or key operation (alternate screen, raw
+// mode, mouse reporting) and given back as it was by the destructor or by the
+// signal handlers, and taken again when the program continues after a stop.
+// Mouse reporting stays off when the environment has CLKBX_MOUSE=0, so that
+// the terminal's own text selection keeps working.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -45,6 +47,7 @@ class TerminalBackend final : public Backend {
   void present(const VideoFrame& frame) override;
   uint16_t wait_key() override;
   bool key_ready() override;
+  InputEvent wait_input() override;
   uint64_t now_us() override;
   void sleep_us(uint64_t us) override;
   void ring_bell(uint32_t frequency_hz) override;
@@ -62,6 +65,10 @@ class TerminalBackend final : public Backend {
   // Acts on the signals noted since the last look: a continue or a resize.
   void service_signals();
   void take_back();
+  // Asks the terminal for mouse reports, or stops them; only when the mouse is wanted.
+  void report_mouse(bool on);
+  // Takes mouse events off the front of the queue.
+  void drop_mouse_events();
   void draw_cell(int row, int column, uint16_t cell);
   void apply_cursor(const VideoFrame& frame);
   short color_pair(int foreground, int background);
@@ -69,10 +76,11 @@ class TerminalBackend final : public Backend {
   int colors_ = 0;
   bool utf8_ = true;
   bool started_ = false;
+  bool mouse_ = true;
   bool setup_failed_ = false;  // start threw: nothing is shown any more
   bool too_small_ = false;  // smaller than the screen: a notice shows instead
   KeyDecoder decoder_;
-  std::deque<uint16_t> keys_;
+  InputQueue keys_;
   uint64_t last_input_us_ = 0;
   VideoFrame shown_{};
   bool shown_valid_ = false;

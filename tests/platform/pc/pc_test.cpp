@@ -71,4 +71,28 @@ TEST_F(PcTest, WaitingForKeyPresentsAndFailsClearlyWhenScriptEnds) {
   EXPECT_THROW(pc::bios_keyboard_read(), pc::KeysExhausted);
 }
 
+// The keyboard services pass over mouse events, so a screen that reads keys
+// never sees one; read_input gives keys and mouse events in the order they came.
+TEST_F(PcTest, KeyServicesPassOverMouseEventsAndReadInputKeepsTheOrder) {
+  const pc::MouseEvent click{pc::MouseAction::press, pc::MouseButton::left, 3, 4};
+  const pc::MouseEvent wheel{pc::MouseAction::wheel_down, pc::MouseButton::none, 0, 0};
+  backend.push_mouse(click);
+  backend.push_key('a');
+  backend.push_mouse(wheel);
+  EXPECT_TRUE(pc::bios_keyboard_ready());
+  EXPECT_EQ(pc::bios_keyboard_read(), 'a');
+  EXPECT_FALSE(pc::bios_keyboard_ready()) << "the wheel after the key is no key";
+  EXPECT_EQ(backend.keys_left(), 0u);
+
+  backend.push_mouse(click);
+  backend.push_key('b');
+  backend.push_mouse(wheel);
+  EXPECT_EQ(pc::read_input(), pc::InputEvent::of_mouse(click));
+  EXPECT_EQ(pc::read_input(), pc::InputEvent::of_key('b'));
+  EXPECT_EQ(pc::read_input(), pc::InputEvent::of_mouse(wheel));
+
+  backend.push_mouse(click);
+  EXPECT_THROW(pc::bios_keyboard_read(), pc::KeysExhausted) << "a mouse event is never taken for a key";
+}
+
 }  // namespace

@@ -123,8 +123,10 @@ class Generator {
         for (int i = 0; i < 3; ++i) s += static_cast<char>(0x20 + below(0xE0));
         return s;
       }
-      case 6:  // SGR mouse report
-        return "\x1b[<" + digits(2) + ";" + digits(3) + ";" + digits(3) + pick("Mm");
+      case 6:  // SGR mouse report of motion, or past the 80 x 25 screen
+        if (below(2) == 0)
+          return "\x1b[<" + std::to_string(32 + below(32)) + ";" + digits(3) + ";" + digits(3) + pick("Mm");
+        return "\x1b[<" + digits(1) + ";" + std::to_string(81 + below(9000)) + ";" + digits(1) + pick("Mm");
       case 7: {  // SS3 that is no key
         char final_byte;
         do {
@@ -242,7 +244,7 @@ struct Stream {
 // Feeds the stream in reads of random size, with a timeout at every pause.
 Codes run(const Stream& s, bool utf8, std::mt19937& rng) {
   pc::KeyDecoder decoder(utf8);
-  std::deque<uint16_t> out;
+  pc::InputQueue out;
   size_t pos = 0;
   size_t pause = 0;
   while (pos < s.bytes.size()) {
@@ -276,8 +278,8 @@ TEST(KeyDecoderRandom, ArbitraryBytesGiveOnlyValidCodesWhateverTheReads) {
 
     pc::KeyDecoder split(utf8);
     pc::KeyDecoder paused(utf8);
-    std::deque<uint16_t> split_out;
-    std::deque<uint16_t> paused_out;
+    pc::InputQueue split_out;
+    pc::InputQueue paused_out;
     for (size_t pos = 0; pos < input.size();) {
       size_t n = std::min<size_t>(1 + rng() % 5, input.size() - pos);
       split.feed(bytes_of(input) + pos, n, split_out);
@@ -290,7 +292,8 @@ TEST(KeyDecoderRandom, ArbitraryBytesGiveOnlyValidCodesWhateverTheReads) {
 
     ASSERT_EQ(to_vector(split_out), whole) << testing::PrintToString(input);
     for (uint16_t code : whole) ASSERT_TRUE(is_valid_code(code)) << code << " from " << testing::PrintToString(input);
-    for (uint16_t code : paused_out) ASSERT_TRUE(is_valid_code(code)) << code << " from " << testing::PrintToString(input);
+    ASSERT_TRUE(all_valid(split_out)) << testing::PrintToString(input);
+    ASSERT_TRUE(all_valid(paused_out)) << testing::PrintToString(input);
     ASSERT_FALSE(split.pending());
   }
 }
@@ -300,7 +303,7 @@ TEST(KeyDecoderRandom, WellFormedUnknownSequencesLeaveNothingBehind) {
     Generator gen(utf8 ? 11u : 12u, utf8);
     for (int round = 0; round < 20000; ++round) {
       pc::KeyDecoder decoder(utf8);
-      std::deque<uint16_t> out;
+      pc::InputQueue out;
       std::string all;
       for (unsigned i = 0, n = 1 + gen.below(12); i < n; ++i) {
         std::string seq = gen.unknown();

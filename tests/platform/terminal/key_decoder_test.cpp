@@ -71,7 +71,7 @@ const std::vector<std::string_view> kSwallowed = {
     // Alt+key
     "\x1b" "a", "\x1b" "A", "\x1b ", "\x1b\r", "\x1b\x7f", "\x1b\x01", "\x1b\xc3\xa9",
     // mouse, paste, focus
-    "\x1b[M !!", "\x1b[M\xe0\xff\x80", "\x1b[<0;10;5M", "\x1b[<0;10;5m", "\x1b[32;10;5M", "\x1b[200~",
+    "\x1b[M !!", "\x1b[M\xe0\xff\x80", "\x1b[<35;10;5M", "\x1b[<0;81;5m", "\x1b[32;10;5M", "\x1b[200~",
     "\x1b[201~", "\x1b[I", "\x1b[O",
     // terminal replies
     "\x1b]11;rgb:0000/0000/0000\x07", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", "\x1bP1$r0m\x1b\\",
@@ -117,9 +117,47 @@ TEST(KeyDecoder, SplitFeedingGivesTheSameKeys) {
   EXPECT_EQ(decode_bytewise(all), decode(all));
 }
 
+// SGR mouse reports become mouse events at 0-based places on the 80 x 25
+// screen; those the program has no use for, and broken ones, give nothing
+// and eat nothing after them.
+TEST(KeyDecoder, SgrMouseReports) {
+  using Seen = std::vector<std::string>;
+  struct MouseCase {
+    std::string_view bytes;
+    Seen seen;
+  };
+  const std::string x = "120", up = std::to_string(kUp);
+  const MouseCase cases[] = {
+      {"\x1b[<0;10;5Mx", {"press left 4,9", x}},
+      {"\x1b[<0;10;5mx", {"release left 4,9", x}},
+      {"\x1b[<1;80;25Mx", {"press middle 24,79", x}},
+      {"\x1b[<2;1;1mx", {"release right 0,0", x}},
+      {"\x1b[<20;3;2Mx", {"press left 1,2", x}},  // Shift and Ctrl held: still the left button
+      {"\x1b[<64;40;12Mx", {"wheel up 11,39", x}},
+      {"\x1b[<65;40;12Mx", {"wheel down 11,39", x}},
+      {"a\x1b[<0;1;1Mb\x1b[A", {"97", "press left 0,0", "98", up}},
+      // motion, sideways wheel, a wheel's release, buttons past the fifth, no button
+      {"\x1b[<32;10;5Mx", {x}}, {"\x1b[<67;10;5Mx", {x}}, {"\x1b[<66;1;1Mx", {x}},
+      {"\x1b[<64;1;1mx", {x}}, {"\x1b[<128;1;1Mx", {x}}, {"\x1b[<3;1;1Mx", {x}},
+      // off the 80 x 25 screen
+      {"\x1b[<0;81;1Mx", {x}}, {"\x1b[<0;1;26Mx", {x}}, {"\x1b[<0;0;1Mx", {x}}, {"\x1b[<0;1;0Mx", {x}},
+      {"\x1b[<0;4294967297;1Mx", {x}}, {"\x1b[<0;1;99999999999999999999Mx", {x}},
+      // malformed
+      {"\x1b[<0;10Mx", {x}}, {"\x1b[<0;10;5;1Mx", {x}}, {"\x1b[<;10;5Mx", {x}}, {"\x1b[<0;;5Mx", {x}},
+      {"\x1b[<0;1:2;5Mx", {x}}, {"\x1b[<<0;1;5Mx", {x}}, {"\x1b[0;10;5Mx", {x}}, {"\x1b[<0;10;5~x", {x}},
+      {"\x1b[>0;10;5Mx", {x}},
+      // cut short: by a new sequence, by a control, by the pause
+      {"\x1b[<0;10\x1b[A", {up}}, {"\x1b[<0;10\x18x", {x}}, {"\x1b[<0;10;5", {}},
+  };
+  for (const MouseCase& c : cases) {
+    EXPECT_EQ(decode_all(c.bytes), c.seen) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(decode_all(c.bytes, true), c.seen) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyAfterAPause) {
   pc::KeyDecoder d;
-  std::deque<uint16_t> out;
+  pc::InputQueue out;
   d.feed(bytes_of("\x1b"), 1, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
@@ -142,7 +180,7 @@ TEST(KeyDecoder, EscEscGivesOneEscAndStartsAgain) {
   EXPECT_EQ(decode("\x1b\x1b\x1bOP"), (Codes{kEsc, kEsc, kF1}));
 
   pc::KeyDecoder d;
-  std::deque<uint16_t> out;
+  pc::InputQueue out;
   d.feed(bytes_of("\x1b\x1b"), 2, out);
   EXPECT_EQ(to_vector(out), Codes{kEsc});
   EXPECT_TRUE(d.pending());
@@ -152,7 +190,7 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtThePause) {
   for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\x1b[M!", "\x1b]0;title",
                                    "\x1bPdata\x1b", "\x1b\xe2\x96", "\xe2\x96"}) {
     pc::KeyDecoder d;
-    std::deque<uint16_t> out;
+    pc::InputQueue out;
     d.feed(bytes_of(partial), partial.size(), out);
     EXPECT_TRUE(d.pending()) << testing::PrintToString(std::string(partial));
     d.timeout(out);

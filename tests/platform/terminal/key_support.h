@@ -1,9 +1,10 @@
 #pragma once
 // Key codes as the PC keyboard BIOS reports them, and small helpers that run
-// bytes through a KeyDecoder.
+// bytes through a KeyDecoder and read back its keys or its mouse events.
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,14 +29,32 @@ inline bool is_valid_code(uint16_t code) {
   return false;
 }
 
-inline std::vector<uint16_t> to_vector(const std::deque<uint16_t>& q) { return {q.begin(), q.end()}; }
+// A mouse event the decoder may ever produce: on the 80 x 25 screen, a wheel without a button.
+inline bool is_valid_mouse(const pc::MouseEvent& m) {
+  const bool wheel = m.action == pc::MouseAction::wheel_up || m.action == pc::MouseAction::wheel_down;
+  return m.row < 25 && m.column < 80 && wheel == (m.button == pc::MouseButton::none);
+}
+
+inline bool all_valid(const pc::InputQueue& q) {
+  for (const pc::InputEvent& e : q)
+    if (e.is_mouse ? !is_valid_mouse(e.mouse) : !is_valid_code(e.key)) return false;
+  return true;
+}
+
+// The key codes among the events; mouse events are read with decode_mouse.
+inline std::vector<uint16_t> to_vector(const pc::InputQueue& q) {
+  std::vector<uint16_t> codes;
+  for (const pc::InputEvent& e : q)
+    if (!e.is_mouse) codes.push_back(e.key);
+  return codes;
+}
 
 inline const uint8_t* bytes_of(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // Feeds everything at once, then lets the terminal fall silent.
 inline std::vector<uint16_t> decode(std::string_view input, bool utf8 = true) {
   pc::KeyDecoder decoder(utf8);
-  std::deque<uint16_t> out;
+  pc::InputQueue out;
   decoder.feed(bytes_of(input), input.size(), out);
   if (decoder.pending()) decoder.timeout(out);
   return to_vector(out);
@@ -44,10 +63,38 @@ inline std::vector<uint16_t> decode(std::string_view input, bool utf8 = true) {
 // The same input one byte per read.
 inline std::vector<uint16_t> decode_bytewise(std::string_view input, bool utf8 = true) {
   pc::KeyDecoder decoder(utf8);
-  std::deque<uint16_t> out;
+  pc::InputQueue out;
   for (size_t i = 0; i < input.size(); ++i) decoder.feed(bytes_of(input) + i, 1, out);
   if (decoder.pending()) decoder.timeout(out);
   return to_vector(out);
+}
+
+// Everything the input gives, keys and mouse events in order, read as a
+// short text: a key as its code, a mouse event as "press left 4,9" (row,
+// column), "release right 0,0", "wheel up 24,79" or "wheel down ...".
+// One byte per read when bytewise.
+inline std::vector<std::string> decode_all(std::string_view input, bool bytewise = false) {
+  pc::KeyDecoder decoder;
+  pc::InputQueue out;
+  if (bytewise) {
+    for (size_t i = 0; i < input.size(); ++i) decoder.feed(bytes_of(input) + i, 1, out);
+  } else {
+    decoder.feed(bytes_of(input), input.size(), out);
+  }
+  if (decoder.pending()) decoder.timeout(out);
+  std::vector<std::string> seen;
+  for (const pc::InputEvent& e : out) {
+    if (!e.is_mouse) {
+      seen.push_back(std::to_string(e.key));
+      continue;
+    }
+    static constexpr const char* kActions[] = {"press", "release", "wheel up", "wheel down"};
+    static constexpr const char* kButtons[] = {" left", " middle", " right", ""};
+    seen.push_back(std::string(kActions[static_cast<int>(e.mouse.action)]) +
+                   kButtons[static_cast<int>(e.mouse.button)] + " " + std::to_string(e.mouse.row) + "," +
+                   std::to_string(e.mouse.column));
+  }
+  return seen;
 }
 
 }  // namespace keys
