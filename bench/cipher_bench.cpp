@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "timing_reporter.h"
 #include "crypt/block_kernels.h"
 #include "crypt/cipher.h"
+#include "timing_reporter.h"
 
 namespace {
 

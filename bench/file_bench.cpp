@@ -24,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-#include "timing_reporter.h"
 #include "config/config_file.h"
 #include "crypt/file_processor.h"
 #include "crypt/file_transform.h"
@@ -35,6 +34,7 @@
 #include "screen/screen_state.h"
 #include "state/config_record.h"
 #include "state/options_texts.h"
+#include "timing_reporter.h"
 
 namespace {
 

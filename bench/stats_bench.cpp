@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "timing_reporter.h"
 #include "platform/dos/dos_files.h"
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/key_codes.h"
 #include "platform/pc/pc.h"
 #include "stats/byte_stats.h"
 #include "stats/file_stats.h"
+#include "timing_reporter.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "app/title_screen.h"
 
 #include "app/title_logo.h"
-#include "state/config_record.h"
-#include "state/help_location.h"
 #include "platform/pc/pc.h"
-#include "screen/popup_guard.h"
-#include "screen/scoped_window.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "screen/window_output.h"
 #include "screen/window_hit.h"
+#include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/dos/dos_files.h"
-#include "platform/pc/fixed_text.h"
 #include "platform/host/program_files.h"
+#include "platform/pc/fixed_text.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
 

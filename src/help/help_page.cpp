@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "state/config_record.h"
 #include "help/help_index.h"
 #include "platform/dos/dos_files.h"
 #include "platform/pc/fixed_text.h"
 #include "screen/video.h"
 #include "screen/window_output.h"
+#include "state/config_record.h"
 
 namespace {
 

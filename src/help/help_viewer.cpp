@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/pc/free_memory.h"
-#include "state/config_record.h"
-#include "state/help_location.h"
 #include "help/help_page.h"
+#include "platform/pc/free_memory.h"
 #include "screen/cursor.h"
+#include "screen/keyboard.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
-#include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screen/sound.h"
 
-#include "state/config_record.h"
 #include "platform/pc/pc.h"
+#include "state/config_record.h"
 
 namespace {
 

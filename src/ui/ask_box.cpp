@@ -4,18 +4,18 @@
 #include <cstring>
 #include <string>
 
-#include "state/config_record.h"
 #include "platform/pc/video_frame.h"
-#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "screen/window_output.h"
 #include "screen/window_hit.h"
+#include "screen/window_output.h"
+#include "state/config_record.h"
 #include "ui/line_editor.h"
-#include "screen/scoped_window.h"
 
 namespace {
 

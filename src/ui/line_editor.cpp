@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state/file_texts.h"
-#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/popup_guard.h"
 #include "screen/sound.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "state/file_texts.h"
 
 namespace {
 

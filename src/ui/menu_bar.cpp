@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "state/config_record.h"
-#include "state/help_location.h"
 #include "platform/pc/video_frame.h"
-#include "screen/popup_guard.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "screen/popup_guard.h"
+#include "screen/scoped_window.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "screen/window_output.h"
 #include "screen/window_hit.h"
-#include "screen/scoped_window.h"
+#include "screen/window_output.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 
 MenuBar main_menu{};
 

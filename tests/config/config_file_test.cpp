@@ -11,10 +11,10 @@
 #include <random>
 #include <string>
 
-#include "state/config_record.h"
 #include "help/help_index.h"
 #include "platform/pc/fixed_text.h"
 #include "platform/pc/pc.h"
+#include "state/config_record.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 

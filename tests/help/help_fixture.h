@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "state/config_record.h"
 #include "help/help_index.h"
-#include "state/help_location.h"
 #include "platform/pc/fixed_text.h"
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/video_frame.h"
+#include "state/config_record.h"
+#include "state/help_location.h"
 #include "support/headless.h"
 #include "support/key_script.h"
 #include "support/screen_snapshot.h"

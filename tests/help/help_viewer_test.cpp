@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "help/help_fixture.h"
-#include "state/help_location.h"
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "state/help_location.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "state/config_record.h"
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "screen/video.h"
+#include "state/config_record.h"
 #include "support/headless.h"
 
 namespace {

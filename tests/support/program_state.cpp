@@ -1,13 +1,13 @@
 // Resets the program's globals between tests. Each layer that keeps global
 // state adds its reset here.
-#include "files/dir_table.h"
 #include "crypt/options_dialog.h"
-#include "state/config_record.h"
-#include "state/options_texts.h"
-#include "state/file_texts.h"
-#include "state/help_location.h"
+#include "files/dir_table.h"
 #include "platform/pc/fixed_text.h"
 #include "screen/screen_state.h"
+#include "state/config_record.h"
+#include "state/file_texts.h"
+#include "state/help_location.h"
+#include "state/options_texts.h"
 #include "support/headless.h"
 
 namespace testsupport {

@@ -9,12 +9,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "state/config_record.h"
-#include "state/file_texts.h"
-#include "state/help_location.h"
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
+#include "state/config_record.h"
+#include "state/file_texts.h"
+#include "state/help_location.h"
 #include "support/headless.h"
 #include "support/key_script.h"
 #include "support/screen_snapshot.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/terminal/cp437.h"
 #include "platform/pc/key_codes.h"
 #include "platform/pc/video_frame.h"
+#include "platform/terminal/cp437.h"
 
 namespace pc {
 namespace {

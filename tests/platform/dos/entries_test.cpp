@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "support/dos_dir.h"
 #include "platform/dos/dos_files.h"
+#include "support/dos_dir.h"
 
 namespace {
 

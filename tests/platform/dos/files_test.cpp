@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/dos_dir.h"
 #include "platform/dos/dos_files.h"
+#include "support/dos_dir.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "support/dos_dir.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_find.h"
+#include "support/dos_dir.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/dos_dir.h"
 #include "platform/dos/dos_files.h"
+#include "support/dos_dir.h"
 
 namespace {
 
