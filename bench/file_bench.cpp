@@ -1,7 +1,8 @@
 // Times Encrypt of a 256 MiB file through process_file itself (method 5, on
 // the headless screen, trace and all) beside a plain read/write loop that
 // copies the same file with 1 MiB buffers, in the same run, and ends with the
-// processor's time as a multiple of the copy's.
+// processor's time as a multiple of the copy's, on every processor the process
+// may use and held to one (where reading, transforming and writing take turns).
 //
 //   bench_file [--dir=PATH] [--megabytes=N] [benchmark options]
 //
@@ -10,6 +11,7 @@
 // destination is deleted, outside the timing, before every run of either.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -95,7 +97,35 @@ void bench_copy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_megabytes * kCopyBuffer));
 }
 
-void bench_process_file(benchmark::State& state) {
+// Holds the calling thread to its first processor while it lives, so the file
+// loop takes its one-processor path (reading, transforming and writing in turn).
+class OneProcessor {
+ public:
+  explicit OneProcessor(bool wanted) {
+    if (!wanted || sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() {
+    if (held_) sched_setaffinity(0, sizeof all_, &all_);
+  }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  cpu_set_t all_{};
+  bool held_ = false;
+};
+
+void bench_process_file(benchmark::State& state, bool one_processor) {
+  const OneProcessor held(one_processor);
   pc::HeadlessBackend backend;
   pc::attach(backend);
   screen_reset_state();
@@ -121,7 +151,8 @@ void bench_process_file(benchmark::State& state) {
 }
 
 // The file loop alone, as the command line runs it: no screen, no observer.
-void bench_transform(benchmark::State& state) {
+void bench_transform(benchmark::State& state, bool one_processor) {
+  const OneProcessor held(one_processor);
   const std::string source = dos_name(source_path());
   const std::string destination = dos_name(destination_path());
   for (auto _ : state) {
@@ -138,13 +169,17 @@ void bench_transform(benchmark::State& state) {
 class RatioReporter : public TimingReporter {
  public:
 
-  void print_ratio() const {
+  void print_ratios() const {
     const Timing* copy = find("copy_1MiB");
-    const Timing* processed = find("process_file/m5");
-    if (copy == nullptr || processed == nullptr) return;
-    std::printf("\nprocess_file, method 5, %zu MiB: %.2f times the plain copy (fastest run; mean %.2f)\n",
-                file_megabytes, processed->fastest / copy->fastest,
-                processed->mean() / copy->mean());
+    if (copy == nullptr) return;
+    std::printf("\n");
+    for (const char* name : {"process_file/m5", "process_file/m5/one_processor", "transform_file/m5",
+                             "transform_file/m5/one_processor"}) {
+      const Timing* timed = find(name);
+      if (timed == nullptr) continue;
+      std::printf("%-32s %zu MiB: %.2f times the plain copy (fastest run; mean %.2f)\n", name, file_megabytes,
+                  timed->fastest / copy->fastest, timed->mean() / copy->mean());
+    }
   }
 
 };
@@ -187,11 +222,19 @@ int main(int argc, char** argv) {
   }
   std::printf("file of %zu MiB in %s\n", file_megabytes, bench_dir.c_str());
   benchmark::RegisterBenchmark("copy_1MiB", bench_copy)->UseRealTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("process_file/m5", bench_process_file)->UseRealTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("transform_file/m5", bench_transform)->UseRealTime()->Unit(benchmark::kMillisecond);
+  // Each loop on every processor the process may use, and held to one.
+  for (const bool one : {false, true}) {
+    const std::string suffix = one ? "/one_processor" : "";
+    benchmark::RegisterBenchmark(("process_file/m5" + suffix).c_str(), bench_process_file, one)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("transform_file/m5" + suffix).c_str(), bench_transform, one)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio();
+  reporter.print_ratios();
   std::printf("peak resident memory: %ld KiB\n", peak_rss_kib());
   std::filesystem::remove(source_path());
   std::filesystem::remove(destination_path());
