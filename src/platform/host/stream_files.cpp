@@ -87,6 +87,16 @@ bool stat_descriptor(const dos::File& file, struct stat& st) {
   return fd >= 0 && ::fstat(fd, &st) == 0;
 }
 
+// A name that reaches what standard output has open (/dev/stdout, a link
+// to it) when that is a file: the shell's redirection is written into, at
+// its position, in place of a new file renamed over it.
+bool reaches_standard_output(const char* path) {
+  struct stat st {};
+  struct stat output {};
+  return ::stat(path, &st) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 && st.st_dev == output.st_dev &&
+         st.st_ino == output.st_ino;
+}
+
 }  // namespace
 
 bool is_standard_stream_name(const char* path) noexcept { return path != nullptr && std::strcmp(path, "-") == 0; }
@@ -108,13 +118,13 @@ Opened open_source(const char* path) noexcept {
 bool is_stream_destination(const char* path) noexcept {
   if (is_standard_stream_name(path)) return true;
   struct stat st {};
-  return path != nullptr && ::stat(path, &st) == 0 && is_stream_mode(st.st_mode);
+  return path != nullptr && ::stat(path, &st) == 0 && (is_stream_mode(st.st_mode) || reaches_standard_output(path));
 }
 
 Opened open_stream_destination(const char* path) noexcept {
   try {
     if (path == nullptr) return Opened{{}, system_problem(ENOENT)};
-    if (is_standard_stream_name(path)) {
+    if (is_standard_stream_name(path) || reaches_standard_output(path)) {
       const int fd = duplicate(STDOUT_FILENO);
       if (fd < 0) return Opened{{}, system_problem(errno)};
       return adopt(fd);

@@ -22,14 +22,15 @@ bool is_standard_stream_name(const char* path) noexcept;
 Opened open_source(const char* path) noexcept;
 
 // True when `path` is "-" or reaches (through any links) a character
-// device, a fifo, a pipe or a socket: an output that is written into, never
-// made, replaced or renamed.
+// device, a fifo, a pipe, a socket or the file standard output has open:
+// an output that is written into, never made, replaced or renamed.
 bool is_stream_destination(const char* path) noexcept;
 
 // Opens such a destination for writing, without creating or emptying
-// anything: "-" is standard output. A name that reaches a regular file by
-// the time it is opened (swapped since it was checked) is refused, as the
-// regular file would be written in place.
+// anything. "-", and a name that reaches what standard output has open, is
+// standard output itself (a redirection's position kept). Any other name
+// that reaches a regular file by the time it is opened (swapped since it
+// was checked) is refused, as that file would be written in place.
 Opened open_stream_destination(const char* path) noexcept;
 
 // What an open handle has open.
