@@ -112,11 +112,32 @@ class Streams(unittest.TestCase):
             ("$P -d %s ref.enc - >> ref.enc" % " ".join(KEY), 1,
              "clkbx: standard output is the same file as 'ref.enc'\n"),
             ("$P -e %s missing -" % " ".join(KEY), 1, "clkbx: cannot open 'missing': No such file or directory\n"),
+            # A standard stream closed at the start is not taken for /dev/null.
+            ("$P -e %s plain.bin - >&-" % " ".join(KEY), 1, "clkbx: cannot open standard output: Bad file descriptor\n"),
+            ("$P -e %s - out <&-" % " ".join(KEY), 1, "clkbx: cannot open standard input: Bad file descriptor\n"),
         ]:
             with self.subTest(script):
                 self.assertEqual(self.shell(script), (status, message))
         self.assertFalse(os.path.exists(self.path("out")))
         self.assertEqual(self.read("ref.enc"), self.cipher)
+
+    def test_a_failed_write_ends_the_run_while_the_pipe_source_stays_open(self):
+        # The writer of the pipe never closes it: a reader thread waiting on
+        # it would keep the run from ending after the failure. One chunk
+        # (1 MiB) and a little more: the first write comes once a chunk is read.
+        process = subprocess.Popen([self.program, "-e", *KEY, "-", "/dev/full"], cwd=self.dir, stdin=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            process.stdin.write(sample((1 << 20) + 100))
+            process.stdin.flush()
+            self.assertEqual(process.wait(timeout=20), 1)
+            self.assertEqual(process.stderr.read().decode(), "clkbx: error writing '/dev/full': No space left on device; "
+                             "what went to '/dev/full' is incomplete\n")
+        finally:
+            process.kill()
+            process.stdin.close()
+            process.stderr.close()
+            process.wait()
 
     def test_a_new_output_takes_the_source_mode_less_the_umask(self):
         for umask in ("022", "077"):

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/standard_streams.h"
+
 namespace host {
 namespace {
 
@@ -32,8 +34,16 @@ int open_retrying(const char* path, int flags) {
 }
 
 // A descriptor of its own for a standard stream, so closing the handle
-// leaves the stream itself open.
-int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+// leaves the stream itself open. One that was closed when the program
+// started is not there to use: its /dev/null stands in only to keep the
+// number taken.
+int duplicate(int fd) {
+  if (standard_stream_was_closed(fd)) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
 
 Opened adopt(int fd) {
   Opened opened;
