@@ -60,13 +60,21 @@ void report_target_problem(const host::Problem& problem, const char* source_name
     report(err) << "cannot create " << quoted(destination_name) << ": " << host::problem_text(problem) << '\n';
 }
 
+// A source of "-", or a pipe that is standard input under another name
+// (/dev/stdin): its data, so the key cannot be read from it.
+bool source_is_standard_input(const char* source_name, const dos::File& source) {
+  return host::is_standard_stream_name(source_name) ||
+         (!host::is_regular_file(source) && host::is_standard_input(source));
+}
+
 // The key comes from standard input when no stored key, key file or
 // terminal gives it. That input must not be one of the command's own files
 // (`< SOURCE`): the file's first line would be taken for the key.
 bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& source, const host::OutputTarget& target,
                                std::ostream& err) {
-  if (line.key_slot != 0 || line.key_file != nullptr || (host::is_terminal(0) && host::has_controlling_terminal()))
-    return false;
+  if (line.key_slot != 0 || line.key_file != nullptr || (host::is_terminal(0) && host::has_controlling_terminal()) ||
+      source_is_standard_input(line.files[0], source.file))
+    return false;  // the key does not come from standard input
   const auto input = host::identity_of_descriptor(0);
   if (!input) return false;
   const char* named = nullptr;
@@ -77,13 +85,6 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
   if (named == nullptr) return false;
   report(err) << "standard input is " << quoted(named) << "; the key is not read from a file being processed\n";
   return true;
-}
-
-// A source of "-", or a pipe that is standard input under another name
-// (/dev/stdin): its data, so the key cannot be read from it.
-bool source_is_standard_input(const char* source_name, const dos::File& source) {
-  return host::is_standard_stream_name(source_name) ||
-         (!host::is_regular_file(source) && host::is_standard_input(source));
 }
 
 // An operand as messages name it: "-" is one of the standard streams.

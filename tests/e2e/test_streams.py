@@ -178,17 +178,22 @@ class StreamsOnATerminal(E2ETestCase):
         self.assertIn("hello, terminal", self.tmux.screen())
 
     def test_key_of_a_standard_input_source_is_asked_on_the_terminal(self):
+        # Through a pipe, and from a file put on standard input (which is the
+        # data then, not a key).
         self.write_file("plain.txt", b"piped data\n")
-        self.tmux.start("-e", "-m", "1", "-", "out", env="cat plain.txt |")
-        self.tmux.wait_for("Key:")
-        self.tmux.type("k")
-        self.tmux.keys("Enter")
-        self.tmux.wait_for("The same key again:")
-        self.tmux.type("k")
-        self.tmux.keys("Enter")
-        self.assertEqual(self.tmux.wait_exit(), 0)
-        self.assertEqual(self.read_file("out"), bytes(b ^ ord("k") for b in b"piped data\n"))
-
+        for out, env, redirect in (("out1", "cat plain.txt |", ""), ("out2", "", "< plain.txt")):
+            with self.subTest(out):
+                self.tmux.shell("clear")
+                self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
+                self.tmux.start("-e", "-m", "1", "-", out, env=env, redirect=redirect)
+                self.tmux.wait_for("Key:")
+                self.tmux.type("k")
+                self.tmux.keys("Enter")
+                self.tmux.wait_for("The same key again:")
+                self.tmux.type("k")
+                self.tmux.keys("Enter")
+                self.assertEqual(self.tmux.wait_exit(), 0)
+                self.assertEqual(self.read_file(out), bytes(b ^ ord("k") for b in b"piped data\n"))
 
 if __name__ == "__main__":
     main()
