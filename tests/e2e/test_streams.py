@@ -161,6 +161,22 @@ class Streams(unittest.TestCase):
 
 
 class StreamsOnATerminal(E2ETestCase):
+    def test_progress_line_of_a_stream_shows_bytes_and_rate(self):
+        path = os.path.join(os.environ.get("CLKBX_E2E_SHIMS", ""), "slow_read.so")
+        if not os.path.exists(path):
+            self.skipTest("the preload library %s is not built" % path)
+        with open(self.path("big"), "wb") as f:
+            f.truncate(8 << 20)  # read from the pipe 64 KiB at a time, 40 ms each
+        self.write_file("key.txt", b"k\n")
+        preload = "LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % path
+        self.tmux.start("-e", "-k", "key.txt", "-", "big.enc", env="cat big | " + preload)
+        screen = self.tmux.wait_for(lambda s: "MiB/s" in s, what="the progress line")
+        self.assertRegex(screen, r"clkbx: encrypting \d+\.\d MiB, \d+\.\d MiB/s")
+        self.assertNotIn("%", screen)
+        self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
+        self.assertNotIn("MiB", self.tmux.screen(), "the line is wiped at the end")
+        self.assertEqual(os.path.getsize(self.path("big.enc")), 8 << 20)
+
     def run_to_end(self, *args):
         self.tmux.shell("clear")
         self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
