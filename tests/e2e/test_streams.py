@@ -65,7 +65,8 @@ class Streams(unittest.TestCase):
             ("cat plain.bin | $P -e %s - - > out" % k, "out", self.cipher),
             ("$P -e %s <(cat plain.bin) out" % k, "out", self.cipher),
             ("cat plain.bin | $P -e %s /dev/stdin out" % k, "out", self.cipher),
-            ("(cat plain.bin > fifo &); $P -e %s fifo out" % k, "out", self.cipher),
+            # The writer comes late: the fifo is not taken to be empty meanwhile.
+            ("(sleep 0.5; cat plain.bin > fifo) & $P -e %s fifo out" % k, "out", self.cipher),
             ("cat fifo > out & $P -e %s plain.bin fifo; s=$?; wait; exit $s" % k, "out", self.cipher),
             ("cat fifo > out & $P -e %s plain.bin link-to-fifo; s=$?; wait; exit $s" % k, "out", self.cipher),
             ("$P -e %s plain.bin /dev/stdout | cat > out" % k, "out", self.cipher),
