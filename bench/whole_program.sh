@@ -4,7 +4,7 @@
 # already in the cache, then clkbx's peak memory on a small and a large file.
 #
 #   bench/whole_program.sh                   all of them
-#   bench/whole_program.sh stats wipe        only those (encrypt, stats, wipe, memory)
+#   bench/whole_program.sh stats wipe        only those (encrypt, stream, stats, wipe, memory)
 #
 # Options: --dir=PATH       where the files go (default /var/tmp: a real disk, so
 #                           the wipe's flushes count)
@@ -29,11 +29,11 @@ for arg in "$@"; do
     --megabytes=*) megabytes=${arg#--megabytes=} ;;
     --runs=*) runs=${arg#--runs=} ;;
     --program=*) program=${arg#--program=} ;;
-    encrypt | stats | wipe | memory) sections+=("$arg") ;;
+    encrypt | stream | stats | wipe | memory) sections+=("$arg") ;;
     *) echo "whole_program.sh: unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
-[ ${#sections[@]} -gt 0 ] || sections=(encrypt stats wipe memory)
+[ ${#sections[@]} -gt 0 ] || sections=(encrypt stream stats wipe memory)
 
 CLKBX_BENCH=1 CLKBX_WHOLE_BENCH=1 "$src/tools/ensure-deps.sh"
 if [ -z "$program" ]; then
@@ -86,7 +86,7 @@ echo "clkbx: $program"
 echo "files: $megabytes MiB in $work ($(stat -f -c %T "$work")), $runs runs, $(nproc) cores, $(hyperfine --version)"
 results=()
 data=$work/data
-if wants encrypt || wants stats || wants wipe; then
+if wants encrypt || wants stream || wants stats || wants wipe; then
   make_file "$data" "$megabytes"
 fi
 
@@ -99,6 +99,18 @@ for section in "${sections[@]}"; do
         -n "clkbx --encrypt" "$(q "$program") --encrypt --quiet --method 5 --key-file $(q "$work/key") $(q "$data") $(q "$work/out")" \
         -n "cp" "cp --reflink=never $(q "$data") $(q "$work/out")"
       results+=("$(report "$work/encrypt.json" 0 1 1.3)")
+      rm -f "$work/out"
+      ;;
+    stream)
+      # Standard input to standard output through a pipe, read and written in
+      # turn, beside cat copying the file; "cat | cat" shows what the pipe
+      # alone costs (a second copy of every byte), which no program on its
+      # reading end can avoid.
+      hf --warmup 1 --export-json "$work/stream.json" --prepare "rm -f $(q "$work/out"); sync" \
+        -n "clkbx - -" "cat $(q "$data") | $(q "$program") -e -q -m 5 -k $(q "$work/key") - - > $(q "$work/out")" \
+        -n "cat" "cat $(q "$data") > $(q "$work/out")" \
+        -n "cat | cat" "cat $(q "$data") | cat > $(q "$work/out")"
+      results+=("$(report "$work/stream.json" 0 1 1.3)" "$(report "$work/stream.json" 2 1 1.3)")
       rm -f "$work/out"
       ;;
     stats)

@@ -12,6 +12,7 @@
 #include "platform/host/host_files.h"
 #include "platform/host/output_target.h"
 #include "platform/host/secret_text.h"
+#include "platform/host/stream_files.h"
 #include "platform/host/temporary_output.h"
 #include "platform/terminal/host_terminal.h"
 
@@ -59,13 +60,21 @@ void report_target_problem(const host::Problem& problem, const char* source_name
     report(err) << "cannot create " << quoted(destination_name) << ": " << host::problem_text(problem) << '\n';
 }
 
+// A source of "-", or a pipe that is standard input under another name
+// (/dev/stdin): its data, so the key cannot be read from it.
+bool source_is_standard_input(const char* source_name, const dos::File& source) {
+  return host::is_standard_stream_name(source_name) ||
+         (!host::is_regular_file(source) && host::is_standard_input(source));
+}
+
 // The key comes from standard input when no stored key, key file or
 // terminal gives it. That input must not be one of the command's own files
 // (`< SOURCE`): the file's first line would be taken for the key.
 bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& source, const host::OutputTarget& target,
                                std::ostream& err) {
-  if (line.key_slot != 0 || line.key_file != nullptr || (host::is_terminal(0) && host::has_controlling_terminal()))
-    return false;
+  if (line.key_slot != 0 || line.key_file != nullptr || (host::is_terminal(0) && host::has_controlling_terminal()) ||
+      source_is_standard_input(line.files[0], source.file))
+    return false;  // the key does not come from standard input
   const auto input = host::identity_of_descriptor(0);
   if (!input) return false;
   const char* named = nullptr;
@@ -78,6 +87,11 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
   return true;
 }
 
+// An operand as messages name it: "-" is one of the standard streams.
+std::string label_of(const char* name, const char* stream) {
+  return host::is_standard_stream_name(name) ? std::string(stream) : quoted(name);
+}
+
 // The progress line's observer, when the line is shown.
 BlockObserver progress_observer(ProgressLine& progress, uint64_t& done) {
   return [&progress, &done](const BlockTrace& block) {
@@ -86,46 +100,144 @@ BlockObserver progress_observer(ProgressLine& progress, uint64_t& done) {
   };
 }
 
-// Transforms the open source into the temporary and puts it in place.
-// True when the destination now holds the complete output; otherwise the
-// destination is as it was and the message names the true cause.
-bool write_output(const CommandLine& line, host::Opened& source, host::TemporaryOutput& output,
-                  const TransformSettings& settings, std::ostream& err) {
-  const char* source_name = line.files[0];
-  const char* destination_name = line.files[1];
-  const int64_t length = source.file.length64();
+// Runs the transformation with the progress line. A stream's length is not
+// known: the line then shows bytes and the rate.
+TransformResult transform_with_progress(const CommandLine& line, dos::File& source, dos::File& destination,
+                                        const TransformSettings& settings, std::ostream& err) {
+  const int64_t length = host::is_regular_file(source) ? source.length64() : -1;
   const bool show_progress = !line.quiet && host::is_terminal(2);
   ProgressLine progress(err, show_progress, settings.mode == 'E' ? "encrypting" : "decrypting",
-                        length < 0 ? 0 : static_cast<uint64_t>(length));
+                        length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
   uint64_t done = 0;
   const TransformResult result =
-      transform_file(source.file, output.file(), settings, show_progress ? progress_observer(progress, done) : nullptr);
+      transform_file(source, destination, settings, show_progress ? progress_observer(progress, done) : nullptr);
   progress.finish();
-  source.file.close();
+  source.close();
+  return result;
+}
 
+// The message of a transformation that failed part way, without its end.
+void report_failure(const TransformResult& result, const std::string& source, const std::string& destination,
+                    std::ostream& err) {
   switch (result.status) {
     case TransformStatus::done:
-      if (const host::Problem lost = output.close()) {
-        report(err) << "error writing " << quoted(destination_name) << ": " << host::problem_text(lost);
-        break;
-      }
-      if (const host::Problem problem = output.commit()) {
-        report(err) << "cannot create " << quoted(destination_name) << ": " << host::problem_text(problem);
-        break;
-      }
-      return true;
+      break;
     case TransformStatus::read_failed:
-      report(err) << "error reading " << quoted(source_name) << ": " << host::error_text(result.error);
+      report(err) << "error reading " << source << ": " << host::error_text(result.error);
       break;
     case TransformStatus::write_failed:
-      report(err) << "error writing " << quoted(destination_name) << ": " << host::error_text(result.error);
+      report(err) << "error writing " << destination << ": " << host::error_text(result.error);
       break;
     case TransformStatus::no_memory:
       report(err) << "not enough memory";
       break;
   }
-  err << "; " << quoted(destination_name) << " not written\n";
+}
+
+// Transforms the open source into the temporary and puts it in place.
+// True when the destination now holds the complete output; otherwise the
+// destination is as it was and the message names the true cause.
+bool write_output(const CommandLine& line, host::Opened& source, host::TemporaryOutput& output,
+                  const TransformSettings& settings, std::ostream& err) {
+  const std::string source_label = label_of(line.files[0], "standard input");
+  const std::string destination_label = quoted(line.files[1]);
+  const TransformResult result = transform_with_progress(line, source.file, output.file(), settings, err);
+  if (result.status == TransformStatus::done) {
+    if (const host::Problem lost = output.close()) {
+      report(err) << "error writing " << destination_label << ": " << host::problem_text(lost);
+    } else if (const host::Problem problem = output.commit()) {
+      report(err) << "cannot create " << destination_label << ": " << host::problem_text(problem);
+    } else {
+      return true;
+    }
+  }
+  report_failure(result, source_label, destination_label, err);
+  err << "; " << destination_label << " not written\n";
   return false;
+}
+
+// Into a file: a temporary beside it, renamed over it once complete.
+int transform_into_file(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
+                        const TransformSettings& base, std::ostream& err) {
+  const char* source_name = line.files[0];
+  const char* destination_name = line.files[1];
+  // Refused before the key is asked for, as the full-screen command does.
+  host::OutputExpectation expected;
+  expected.replace_any = line.force;
+  const host::TargetCheck check = host::check_output_target(destination_name, source.file, expected);
+  if (check.problem) {
+    report_target_problem(check.problem, source_name, destination_name, err);
+    return kExitFailed;
+  }
+  if (key_input_is_a_named_file(line, source, check.target, err)) return kExitFailed;
+
+  const bool from_input = source_is_standard_input(source_name, source.file);
+  const KeyResult key = obtain_key(KeySource{line.key_slot, line.key_file, base.mode == 'E', from_input}, config);
+  if (!key.error.empty()) {
+    report(err) << key.error << '\n';
+    return kExitFailed;
+  }
+
+  host::TemporaryOutput output;
+  if (const host::Problem problem = output.create(check.target)) {
+    report(err) << "cannot create a temporary file beside " << quoted(destination_name) << ": "
+        << host::problem_text(problem) << "; nothing written\n";
+    return kExitFailed;
+  }
+  const TransformSettings settings{key.key.c_str(), base.method, base.mode};
+  return write_output(line, source, output, settings, err) ? kExitDone : kExitFailed;
+}
+
+// Refuses what may not go into an open stream destination: ciphertext onto
+// a terminal, where it is of no use and may work the terminal's controls,
+// and the source itself (standard output sent to the file being read).
+int stream_destination_refusal(const CommandLine& line, const host::Opened& source, const dos::File& destination,
+                               bool encrypting, std::ostream& err) {
+  const std::string label = label_of(line.files[1], "standard output");
+  if (encrypting && host::is_terminal_file(destination)) {
+    report(err) << label << " is a terminal; encrypted output is not written to one (redirect it or name a file)\n";
+    return kExitUsage;
+  }
+  const auto written = host::identity_of_file(destination);
+  if (written && written == host::identity_of_file(source.file)) {
+    report(err) << label << " is the same file as " << label_of(line.files[0], "standard input") << '\n';
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+// Into a stream (standard output, a pipe, a fifo, a device): written into
+// as it stands, nothing made, replaced or renamed. A reader that goes away
+// ends the run with a message, not a silent death by signal.
+int transform_into_stream(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
+                          const TransformSettings& base, std::ostream& err) {
+  const std::string destination_label = label_of(line.files[1], "standard output");
+  host::Opened destination = host::open_stream_destination(line.files[1]);
+  if (!destination.file) {
+    report(err) << "cannot open " << destination_label << ": " << host::problem_text(destination.problem) << '\n';
+    return kExitFailed;
+  }
+  const bool encrypting = base.mode == 'E';
+  if (const int refused = stream_destination_refusal(line, source, destination.file, encrypting, err)) return refused;
+  if (key_input_is_a_named_file(line, source, host::OutputTarget{}, err)) return kExitFailed;
+
+  const bool from_input = source_is_standard_input(line.files[0], source.file);
+  const KeyResult key = obtain_key(KeySource{line.key_slot, line.key_file, encrypting, from_input}, config);
+  if (!key.error.empty()) {
+    report(err) << key.error << '\n';
+    return kExitFailed;
+  }
+  const host::IgnoreBrokenPipe broken_pipe_is_an_error;
+  const TransformSettings settings{key.key.c_str(), base.method, base.mode};
+  TransformResult result = transform_with_progress(line, source.file, destination.file, settings, err);
+  if (!destination.file.close() && result.status == TransformStatus::done) {
+    result.status = TransformStatus::write_failed;
+    result.error = dos::last_error();
+  }
+  if (result.status == TransformStatus::done) return kExitDone;
+  report_failure(result, label_of(line.files[0], "standard input"), destination_label, err);
+  err << "; what went to " << destination_label << " is incomplete\n";
+  return kExitFailed;
 }
 
 }  // namespace
@@ -157,7 +269,12 @@ int run_batch(const CommandLine& line, std::ostream& out, std::ostream& err) {
 int run_transform(const CommandLine& line, std::ostream& err) {
   const bool encrypting = line.command == BatchCommand::encrypt;
   const char* source_name = line.files[0];
-  const char* destination_name = line.files[1];
+  // Standard input carries the data: the key must come from elsewhere.
+  if (host::is_standard_stream_name(source_name) && line.key_slot == 0 && line.key_file == nullptr &&
+      !host::has_controlling_terminal()) {
+    report(err) << "with standard input as SOURCE the key needs --key-file, --key-slot or a terminal\n" << kUsageHint;
+    return kExitUsage;
+  }
 
   ConfigRecord config;
   const host::ScopedClear forget_config(&config, sizeof config);  // it holds the stored keys
@@ -165,33 +282,13 @@ int run_transform(const CommandLine& line, std::ostream& err) {
   const int method = method_of(line, config, err);
   if (method == 0) return kExitFailed;
 
-  host::Opened source = host::open_for_reading(source_name);
+  host::Opened source = host::open_source(source_name);
   if (!source.file) {
-    report(err) << "cannot open " << quoted(source_name) << ": " << host::problem_text(source.problem) << '\n';
+    report(err) << "cannot open " << label_of(source_name, "standard input") << ": "
+        << host::problem_text(source.problem) << '\n';
     return kExitFailed;
   }
-  // Refused before the key is asked for, as the full-screen command does.
-  host::OutputExpectation expected;
-  expected.replace_any = line.force;
-  const host::TargetCheck check = host::check_output_target(destination_name, source.file, expected);
-  if (check.problem) {
-    report_target_problem(check.problem, source_name, destination_name, err);
-    return kExitFailed;
-  }
-  if (key_input_is_a_named_file(line, source, check.target, err)) return kExitFailed;
-
-  const KeyResult key = obtain_key(KeySource{line.key_slot, line.key_file, encrypting}, config);
-  if (!key.error.empty()) {
-    report(err) << key.error << '\n';
-    return kExitFailed;
-  }
-
-  host::TemporaryOutput output;
-  if (const host::Problem problem = output.create(check.target)) {
-    report(err) << "cannot create a temporary file beside " << quoted(destination_name) << ": "
-        << host::problem_text(problem) << "; nothing written\n";
-    return kExitFailed;
-  }
-  const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
-  return write_output(line, source, output, settings, err) ? kExitDone : kExitFailed;
+  const TransformSettings base{nullptr, static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
+  if (host::is_stream_destination(line.files[1])) return transform_into_stream(line, config, source, base, err);
+  return transform_into_file(line, config, source, base, err);
 }

@@ -124,7 +124,9 @@ std::optional<std::string> key_problem(std::string_view key) {
 KeyResult obtain_key(const KeySource& source, const ConfigRecord& config) {
   if (source.key_slot != 0) return key_from_slot(source.key_slot, config);
   if (source.key_file != nullptr) return key_from_file(source.key_file);
-  if (host::is_terminal(0) && host::has_controlling_terminal()) return key_from_terminal(source.confirm);
+  if ((host::is_terminal(0) || source.input_is_data) && host::has_controlling_terminal())
+    return key_from_terminal(source.confirm);
+  if (source.input_is_data) return KeyResult{{}, "standard input is the source; give --key-file or --key-slot"};
   const auto line = host::read_input_line(host::kSecretLineMax);
   if (!line) return KeyResult{{}, "no key on standard input"};
   return checked(*line, "on standard input");

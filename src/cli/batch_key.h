@@ -37,6 +37,7 @@ struct KeySource {
   int key_slot = 0;                // 1-10: a stored key of `config`
   const char* key_file = nullptr;  // the file's first line
   bool confirm = false;            // asked on the terminal: ask twice (encrypting)
+  bool input_is_data = false;      // standard input is the source: never read the key from it
 };
 
 struct KeyResult {
@@ -45,6 +46,7 @@ struct KeyResult {
 };
 
 // The key from the slot, the key file, the terminal or standard input, in
-// that order of choice, checked against the key rules. A line longer than
+// that order of choice, checked against the key rules. When standard input
+// is the source, the terminal is asked even if standard input is not it. A line longer than
 // host::kSecretLineMax bytes is refused without being read further.
 KeyResult obtain_key(const KeySource& source, const ConfigRecord& config);

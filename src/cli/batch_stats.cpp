@@ -8,6 +8,7 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "platform/host/host_files.h"
+#include "platform/host/stream_files.h"
 #include "platform/terminal/host_terminal.h"
 #include "platform/terminal/shell_quote.h"
 #include "platform/terminal/utf8.h"
@@ -125,14 +126,14 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
   int status = kExitDone;
   bool first = true;
   for (const char* name : line.files) {
-    host::Opened opened = host::open_for_reading(name);
+    host::Opened opened = host::open_source(name);
     if (!opened.file) {
       report(err) << "cannot open " << quoted(name) << ": " << host::problem_text(opened.problem) << '\n';
       status = kExitFailed;
       continue;
     }
     ByteCounts counts;
-    const int64_t length = opened.file.length64();
+    const int64_t length = host::is_regular_file(opened.file) ? opened.file.length64() : -1;
     ProgressLine progress(err, !line.quiet && host::is_terminal(2), "counting",
                           length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
     const bool counted = count_file(opened.file, counts, [&progress](uint64_t done) { progress.update(done); });

@@ -10,8 +10,8 @@
 
 const char* const kUsageText =
     "Usage: clkbx [CONFIG-FILE]        the full-screen program\n"
-    "       clkbx -e|-d [OPTION]... SOURCE DEST\n"
-    "       clkbx -s [--json] [-q] FILE...\n"
+    "       clkbx -e|-d [OPTION]... SOURCE|- DEST|-\n"
+    "       clkbx -s [--json] [-q] FILE|-...\n"
     "       clkbx -w [-y] [-q] FILE...\n"
     "       clkbx -h | -V\n"
     "\n"
@@ -39,6 +39,12 @@ const char* const kUsageText =
     "  -h, --help           this text\n"
     "  -V, --version        the program's name and version\n"
     "  --                   every later argument is a file name\n"
+    "\n"
+    "A SOURCE or FILE of '-' is standard input and a DEST of '-' standard output;\n"
+    "a pipe or fifo SOURCE is read as it comes, and a device, fifo or pipe DEST is\n"
+    "written into, never replaced. Encrypted output is not written to a terminal.\n"
+    "With '-' as SOURCE the key comes from --key-file, --key-slot or the terminal.\n"
+    "A new DEST gets the permission bits of SOURCE less the umask.\n"
     "\n"
     "Any argument that begins with '-' chooses this command line; a configuration\n"
     "file whose name does is given to the full-screen program as ./-NAME.\n"

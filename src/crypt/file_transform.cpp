@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "crypt/chunk_pipeline.h"
+#include "platform/host/stream_files.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File
 
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer) {
-  if (pipeline_worthwhile()) {
+  // Only a file is read ahead on a thread of its own: a reader blocked on a
+  // pipe that no writer ever fills would keep a failed run from ending.
+  if (pipeline_worthwhile() && host::is_regular_file(source)) {
     if (auto result = transform_overlapped(source, destination, settings, observer)) return *result;
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {

@@ -56,6 +56,8 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // as when it is read one block at a time. The observer, when given, sees
 // every block in order, once it is transformed; when the loop fails it has
 // seen every block transformed before the failure. Memory is one chunk whatever the
-// file's size (one block when a chunk cannot be had, and then in turn).
+// file's size (one block when a chunk cannot be had, and then in turn). A
+// regular-file source is read, transformed and written on overlapping
+// threads; any other source (a pipe, a terminal) in turn on this one.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer = {});

@@ -4,6 +4,7 @@
 #include "crypt/file_processor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,6 +140,39 @@ TEST_F(ProcessorTest, OverwriteQuestionYesErasesTheOldFile) {
   EXPECT_EQ(waits[0].help, 110);
   EXPECT_TRUE(waits[1].shows("*** Block 2 ***")) << waits[1].screen;
   EXPECT_TRUE(dir.read("OUT.ENC") == cryptest::expected_output(bytes, "Keyless", 2, 'E'));
+}
+
+// A new output takes the source's permission bits less the umask, so a
+// private plaintext does not become readable by all; a replaced one keeps
+// its own.
+TEST_F(ProcessorTest, NewOutputTakesTheSourceModeLessTheUmaskAndAReplacedOneKeepsItsOwn) {
+  plain(100);
+  struct Case {
+    mode_t source, mask, expected;
+  };
+  const mode_t saved_mask = ::umask(022);
+  for (const Case& c : {Case{0600, 022, 0600}, Case{0640, 022, 0640}, Case{0644, 022, 0644}, Case{0600, 077, 0600},
+                        Case{0640, 077, 0600}, Case{0644, 077, 0600}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.source << " umask " << c.mask);
+    ::chmod(dir.host("PLAIN.TXT").c_str(), c.source);
+    ::umask(c.mask);
+    std::filesystem::remove(dir.host("OUT.ENC"));
+    script({{'x'}});
+    process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.host("OUT.ENC").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+  }
+  // Replaced: the destination's 0600 stays, whatever the source's bits.
+  ::umask(022);
+  ::chmod(dir.host("PLAIN.TXT").c_str(), 0644);
+  ::chmod(dir.host("OUT.ENC").c_str(), 0600);
+  script({{'y'}, {'x'}});
+  process(dir.dos("PLAIN.TXT"), dir.dos("OUT.ENC"));
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.host("OUT.ENC").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ::umask(saved_mask);
 }
 
 TEST_F(ProcessorTest, OverwriteQuestionNoTakesANewName) {

@@ -167,7 +167,7 @@ class CommandLine(unittest.TestCase):
             (key + ["--force", "plain.bin", "folder/../plain.bin"], "is the same file as"),
             (key + ["missing", "out"], "cannot open 'missing': No such file or directory"),
             (key + ["folder", "out"], "cannot open 'folder': Is a directory"),
-            (key + ["fifo", "out"], "cannot open 'fifo': Is a fifo, not a regular file"),
+            (key + ["/dev/null", "out"], "cannot open '/dev/null': Is a character device, not a regular file"),
             (key + ["--force", "plain.bin", "folder"], "cannot create 'folder': Is a directory"),
             (["--key-file", "empty.key", "plain.bin", "out"], "the key in the key file is empty"),
             (["--key-file", "binary.key", "plain.bin", "out"], "does not accept"),

@@ -83,6 +83,15 @@ Problem examine(OutputTarget& target, const std::optional<FileIdentity>& source)
   return Problem{};
 }
 
+// The permission bits of the regular file a handle has open, set-id and
+// sticky bits left out; 0666 for anything else (a pipe, a terminal).
+unsigned permissions_of(const dos::File& file) {
+  struct stat st {};
+  const int fd = dos::host_descriptor(file.handle());
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0666;
+  return static_cast<unsigned>(st.st_mode & 0777);
+}
+
 }  // namespace
 
 std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept {
@@ -112,6 +121,7 @@ TargetCheck check_output_target(const char* path, const dos::File& source,
       check.problem = system_problem(ENOENT);
       return check;
     }
+    check.target.new_mode = permissions_of(source);
     check.problem = resolve(path, check.target);
     if (check.problem || !check.target.exists) return check;
     check.problem = examine(check.target, identity_of_file(source));

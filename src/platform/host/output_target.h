@@ -41,6 +41,9 @@ struct OutputTarget {
   bool exists = false;
   FileIdentity identity;  // of the file there, when it exists
   unsigned mode = 0;      // its permission bits, which the output takes over
+  // A new file's permission bits before the umask: the source's, as cp
+  // gives them (0666 for a source that is no regular file).
+  unsigned new_mode = 0666;
   uint32_t owner = 0;
   uint32_t group = 0;
 };
@@ -54,7 +57,8 @@ struct TargetCheck {
 // file `source` has open, reached by any name or link; a directory or any
 // other entry that is no regular file; a link that reaches nothing; a file
 // the user may not write, or whose owner write bit is clear (read-only, even
-// to root); and a file that the expectation does not allow.
+// to root); and a file that the expectation does not allow. A new file is
+// to take the permission bits of `source`.
 TargetCheck check_output_target(const char* path, const dos::File& source,
                                 const OutputExpectation& expected) noexcept;
 

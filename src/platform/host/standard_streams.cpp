@@ -6,10 +6,17 @@
 #include <cerrno>
 
 namespace host {
+namespace {
+
+// Bit n: descriptor n was closed at the start.
+unsigned closed_at_start = 0;
+
+}  // namespace
 
 bool open_closed_standard_streams() noexcept {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed_at_start |= 1u << fd;
     // The lowest free number: this one, as the ones below are open.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened != fd) {
@@ -18,6 +25,10 @@ bool open_closed_standard_streams() noexcept {
     }
   }
   return true;
+}
+
+bool standard_stream_was_closed(int fd) noexcept {
+  return fd >= STDIN_FILENO && fd <= STDERR_FILENO && (closed_at_start & (1u << fd)) != 0;
 }
 
 }  // namespace host

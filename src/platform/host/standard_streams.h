@@ -9,4 +9,8 @@ namespace host {
 // a closed one could not be opened.
 bool open_closed_standard_streams() noexcept;
 
+// True when descriptor 0, 1 or 2 was closed as the program started (and
+// holds /dev/null since): "-" must not read or write it as if given.
+bool standard_stream_was_closed(int fd) noexcept;
+
 }  // namespace host

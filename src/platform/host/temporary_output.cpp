@@ -42,11 +42,11 @@ bool random_name(std::string& name) {
   return true;
 }
 
-// The permissions of a new file the user makes: 0666 less the umask.
-mode_t new_file_mode() {
+// The permissions of a new file the user makes: `bits` less the umask.
+mode_t new_file_mode(unsigned bits) {
   const mode_t mask = ::umask(077);
   ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+  return static_cast<mode_t>(bits & 0777 & ~mask);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ Problem TemporaryOutput::close_file() noexcept {
     const int given = ::fchown(fd, target_.owner, target_.group);
     (void)given;
   }
-  if (::fchmod(fd, target_.exists ? static_cast<mode_t>(target_.mode) : new_file_mode()) != 0)
+  if (::fchmod(fd, target_.exists ? static_cast<mode_t>(target_.mode) : new_file_mode(target_.new_mode)) != 0)
     return system_problem(errno);
   // No fsync: it would make every run wait for the disk (some twenty times
   // the time of the copy itself on a large file). The rename comes after the

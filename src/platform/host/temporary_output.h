@@ -35,7 +35,8 @@ class TemporaryOutput {
   dos::File& file() noexcept { return file_; }
 
   // Gives the temporary the target's permissions (those of the file it
-  // replaces, or 0666 less the umask for a new one) and closes it. A problem
+  // replaces, or for a new one the target's new_mode less the umask) and
+  // closes it. A problem
   // (the close reported data lost: a full disk, an I/O error), with the
   // temporary removed, when that fails.
   Problem close() noexcept;

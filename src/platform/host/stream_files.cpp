@@ -1,0 +1,182 @@
+#include "platform/host/stream_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/standard_streams.h"
+
+namespace host {
+namespace {
+
+Problem system_problem(int error) { return Problem{Failure::system, error, PathKind::missing}; }
+
+PathKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return PathKind::regular;
+  if (S_ISDIR(mode)) return PathKind::directory;
+  if (S_ISFIFO(mode)) return PathKind::fifo;
+  if (S_ISCHR(mode)) return PathKind::character_device;
+  if (S_ISBLK(mode)) return PathKind::block_device;
+  if (S_ISSOCK(mode)) return PathKind::socket;
+  return PathKind::other;
+}
+
+int open_retrying(const char* path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A descriptor of its own for a standard stream, so closing the handle
+// leaves the stream itself open. One that was closed when the program
+// started is not there to use: its /dev/null stands in only to keep the
+// number taken.
+int duplicate(int fd) {
+  if (standard_stream_was_closed(fd)) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+Opened adopt(int fd) {
+  Opened opened;
+  opened.file = dos::File(dos::adopt_host_descriptor(fd));
+  if (!opened.file) opened.problem = system_problem(EMFILE);
+  return opened;
+}
+
+Opened refuse(int fd, const Problem& problem) {
+  ::close(fd);
+  return Opened{{}, problem};
+}
+
+// The fifo `fd` has open without waiting, opened again by its descriptor so
+// that the open waits for a writer like any reader's; the same fifo, even if
+// its name was changed meanwhile.
+int reopen_waiting(int fd) {
+  char name[40];
+  std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+  return open_retrying(name, O_RDONLY);
+}
+
+Opened open_named_source(const char* path) {
+  // Without waiting first: a fifo must not hold up the check of what it is.
+  const int fd = open_retrying(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    const PathKind kind = path_kind(path);
+    if (error == ENXIO && kind != PathKind::missing) return Opened{{}, Problem{Failure::not_regular, 0, kind}};
+    return Opened{{}, system_problem(error)};
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(fd, system_problem(errno));
+  if (S_ISFIFO(st.st_mode)) {
+    const int waiting = reopen_waiting(fd);
+    const int error = errno;
+    ::close(fd);
+    if (waiting < 0) return Opened{{}, system_problem(error)};
+    return adopt(waiting);
+  }
+  if (!S_ISREG(st.st_mode)) return refuse(fd, Problem{Failure::not_regular, 0, kind_of(st.st_mode)});
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return adopt(fd);
+}
+
+bool is_stream_mode(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
+
+bool stat_descriptor(const dos::File& file, struct stat& st) {
+  const int fd = dos::host_descriptor(file.handle());
+  return fd >= 0 && ::fstat(fd, &st) == 0;
+}
+
+// A name that reaches what standard output has open (/dev/stdout, a link
+// to it) when that is a file: the shell's redirection is written into, at
+// its position, in place of a new file renamed over it.
+bool reaches_standard_output(const char* path) {
+  struct stat st {};
+  struct stat output {};
+  return ::stat(path, &st) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 && st.st_dev == output.st_dev &&
+         st.st_ino == output.st_ino;
+}
+
+}  // namespace
+
+bool is_standard_stream_name(const char* path) noexcept { return path != nullptr && std::strcmp(path, "-") == 0; }
+
+Opened open_source(const char* path) noexcept {
+  try {
+    if (path == nullptr) return Opened{{}, system_problem(ENOENT)};
+    if (is_standard_stream_name(path)) {
+      const int fd = duplicate(STDIN_FILENO);
+      if (fd < 0) return Opened{{}, system_problem(errno)};
+      return adopt(fd);
+    }
+    return open_named_source(path);
+  } catch (...) {
+    return Opened{{}, system_problem(ENOMEM)};
+  }
+}
+
+bool is_stream_destination(const char* path) noexcept {
+  if (is_standard_stream_name(path)) return true;
+  struct stat st {};
+  return path != nullptr && ::stat(path, &st) == 0 && (is_stream_mode(st.st_mode) || reaches_standard_output(path));
+}
+
+Opened open_stream_destination(const char* path) noexcept {
+  try {
+    if (path == nullptr) return Opened{{}, system_problem(ENOENT)};
+    if (is_standard_stream_name(path) || reaches_standard_output(path)) {
+      const int fd = duplicate(STDOUT_FILENO);
+      if (fd < 0) return Opened{{}, system_problem(errno)};
+      return adopt(fd);
+    }
+    // No O_CREAT and no O_TRUNC: nothing is made or emptied by this open.
+    const int fd = open_retrying(path, O_WRONLY);
+    if (fd < 0) return Opened{{}, system_problem(errno)};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return refuse(fd, system_problem(errno));
+    if (!is_stream_mode(st.st_mode)) return refuse(fd, Problem{Failure::changed, 0, kind_of(st.st_mode)});
+    return adopt(fd);
+  } catch (...) {
+    return Opened{{}, system_problem(ENOMEM)};
+  }
+}
+
+bool is_regular_file(const dos::File& file) noexcept {
+  struct stat st {};
+  return stat_descriptor(file, st) && S_ISREG(st.st_mode);
+}
+
+bool is_terminal_file(const dos::File& file) noexcept {
+  const int fd = dos::host_descriptor(file.handle());
+  return fd >= 0 && ::isatty(fd) == 1;
+}
+
+bool is_standard_input(const dos::File& file) noexcept {
+  struct stat st {};
+  struct stat input {};
+  return stat_descriptor(file, st) && ::fstat(STDIN_FILENO, &input) == 0 && st.st_dev == input.st_dev &&
+         st.st_ino == input.st_ino;
+}
+
+IgnoreBrokenPipe::IgnoreBrokenPipe() noexcept {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  saved_ = ::sigaction(SIGPIPE, &ignore, &previous_) == 0;
+}
+
+IgnoreBrokenPipe::~IgnoreBrokenPipe() {
+  if (saved_) ::sigaction(SIGPIPE, &previous_, nullptr);
+}
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#pragma once
+// Sources and destinations that are streams rather than files: standard
+// input and output (named "-"), pipes and fifos (a shell's <(...), a name
+// such as /dev/stdin that reaches a pipe), and character devices as
+// destinations. A stream has no length and cannot be replaced: it is read
+// as it comes and written into as it stands.
+#include <csignal>
+
+#include "platform/dos/dos_files.h"
+#include "platform/host/host_files.h"
+
+namespace host {
+
+// The operand that names standard input (as a source) or standard output
+// (as a destination).
+bool is_standard_stream_name(const char* path) noexcept;
+
+// A source: "-" is standard input (whatever it is), any other name an
+// existing regular file, fifo or pipe. A fifo is opened as cat opens one:
+// the open waits for a writer, so the data is not taken to end before any
+// writer came. A directory, a device or a socket is refused.
+Opened open_source(const char* path) noexcept;
+
+// True when `path` is "-" or reaches (through any links) a character
+// device, a fifo, a pipe, a socket or the file standard output has open:
+// an output that is written into, never made, replaced or renamed.
+bool is_stream_destination(const char* path) noexcept;
+
+// Opens such a destination for writing, without creating or emptying
+// anything. "-", and a name that reaches what standard output has open, is
+// standard output itself (a redirection's position kept). Any other name
+// that reaches a regular file by the time it is opened (swapped since it
+// was checked) is refused, as that file would be written in place.
+Opened open_stream_destination(const char* path) noexcept;
+
+// What an open handle has open.
+bool is_regular_file(const dos::File& file) noexcept;
+bool is_terminal_file(const dos::File& file) noexcept;
+// True when the handle has open what standard input has open (a pipe
+// reached as /dev/stdin, say), by device and inode.
+bool is_standard_input(const dos::File& file) noexcept;
+
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE
+// in place of the signal that would end the program without a word.
+class IgnoreBrokenPipe {
+ public:
+  IgnoreBrokenPipe() noexcept;
+  ~IgnoreBrokenPipe();
+  IgnoreBrokenPipe(const IgnoreBrokenPipe&) = delete;
+  IgnoreBrokenPipe& operator=(const IgnoreBrokenPipe&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool saved_ = false;
+};
+
+}  // namespace host
