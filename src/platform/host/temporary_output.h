@@ -14,8 +14,8 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/host/host_files.h"
-#include "platform/host/output_target.h"
 #include "platform/host/interrupt_cleanup.h"
+#include "platform/host/output_target.h"
 
 namespace host {
 
