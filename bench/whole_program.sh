@@ -98,7 +98,7 @@ for section in "${sections[@]}"; do
       hf --warmup 1 --export-json "$work/encrypt.json" --prepare "rm -f $(q "$work/out"); sync" \
         -n "clkbx --encrypt" "$(q "$program") --encrypt --quiet --method 5 --key-file $(q "$work/key") $(q "$data") $(q "$work/out")" \
         -n "cp" "cp --reflink=never $(q "$data") $(q "$work/out")"
-      results+=("$(report "$work/encrypt.json" 0 1 1.3)")
+      results+=("$(report "$work/encrypt.json" 0 1 1.0)")
       rm -f "$work/out"
       ;;
     stream)

@@ -7,41 +7,27 @@ Encrypt run in tmux."""
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main  # noqa: E402
 from test_file_commands import config_image, sample, xor_blocks  # noqa: E402
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 USAGE_HINT = "Try 'clkbx --help' for more information.\n"
 
 
-class CommandLine(unittest.TestCase):
+class CommandLine(ScratchDirTestCase):
     """Runs without a terminal: no controlling terminal, standard input empty unless given."""
 
+    prefix = "clkbx-cli-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="clkbx-cli-")
+        super().setUp()
         self.write("key.txt", b"secret\n")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def run_cli(self, *args, stdin=b"", shell_prefix=None, wrapper=(), env=None):
         command = list(wrapper) + [os.path.abspath(E2ETestCase.program)] + list(args)

@@ -6,16 +6,14 @@ was, and no temporary is left unless nothing could remove it (SIGKILL)."""
 
 import glob
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main  # noqa: E402
 from test_file_commands import sample, xor_blocks  # noqa: E402
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
@@ -32,24 +30,12 @@ def temporaries(directory):
     return glob.glob(os.path.join(directory, ".clkbx-*.tmp"))
 
 
-class CommandLineFaults(unittest.TestCase):
+class CommandLineFaults(ScratchDirTestCase):
+    prefix = "clkbx-faults-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="clkbx-faults-")
+        super().setUp()
         self.write("key.txt", b"secret\n")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def env(self, preload=None, **extra):
         env = dict(os.environ)

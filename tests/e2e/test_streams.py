@@ -5,45 +5,31 @@ replaced; a reader that goes away; ciphertext refused onto a terminal; and
 the permission bits of a new or replaced output."""
 
 import os
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, ScratchDirTestCase, main  # noqa: E402
 from test_file_commands import sample  # noqa: E402
 
 KEY = ["-m", "5", "-k", "key.txt"]
 
 
-class Streams(unittest.TestCase):
+class Streams(ScratchDirTestCase):
     """Runs without a controlling terminal, through bash for the pipes."""
 
+    prefix = "clkbx-streams-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="clkbx-streams-")
+        super().setUp()
         self.program = os.path.abspath(E2ETestCase.program)
         self.plain = sample(200000)
         self.write("plain.bin", self.plain)
         self.write("key.txt", b"secret\n")
         self.assertEqual(self.run_cli("-e", *KEY, "plain.bin", "ref.enc")[0], 0)
         self.cipher = self.read("ref.enc")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def run_cli(self, *args, stdin=b""):
         result = subprocess.run([self.program] + list(args), cwd=self.dir, input=stdin, capture_output=True,

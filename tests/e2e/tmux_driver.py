@@ -187,6 +187,29 @@ class Tmux:
         return reports
 
 
+class ScratchDirTestCase(unittest.TestCase):
+    """Runs the program without a terminal, in a fresh folder of its own."""
+
+    prefix = "clkbx-"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+
 class E2ETestCase(unittest.TestCase):
     """Gives each test a fresh tmux session; fails a test whose run left sanitizer reports."""
 

@@ -9,9 +9,10 @@
 #include <cstring>
 
 namespace host {
-namespace {
 
-PathKind kind_of(mode_t mode) {
+Problem system_problem(int error) noexcept { return Problem{Failure::system, error, PathKind::missing}; }
+
+PathKind path_kind_of(mode_t mode) noexcept {
   if (S_ISREG(mode)) return PathKind::regular;
   if (S_ISDIR(mode)) return PathKind::directory;
   if (S_ISFIFO(mode)) return PathKind::fifo;
@@ -21,7 +22,7 @@ PathKind kind_of(mode_t mode) {
   return PathKind::other;
 }
 
-Problem system_problem(int error) { return Problem{Failure::system, error, PathKind::missing}; }
+namespace {
 
 int open_retrying(const char* path, int flags, mode_t mode = 0666) {
   int fd = -1;
@@ -70,7 +71,7 @@ Opened open_regular(const char* path, int flags, bool owner_writable) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return Opened{{}, Problem{Failure::not_regular, 0, kind_of(st.st_mode)}};
+    return Opened{{}, Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)}};
   }
   if (owner_writable && (st.st_mode & S_IWUSR) == 0) {
     ::close(fd);
@@ -104,7 +105,7 @@ const char* kind_text(PathKind kind) {
 PathKind path_kind(const char* path) noexcept {
   struct stat st {};
   if (path == nullptr || ::stat(path, &st) != 0) return PathKind::missing;
-  return kind_of(st.st_mode);
+  return path_kind_of(st.st_mode);
 }
 
 std::string error_text(int error) { return std::strerror(error); }
@@ -164,7 +165,7 @@ FirstLine read_first_line(const char* path, std::size_t limit) noexcept {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      line.problem = Problem{Failure::not_regular, 0, kind_of(st.st_mode)};
+      line.problem = Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)};
       ::close(fd);
       return line;
     }

@@ -4,6 +4,8 @@
 // DOS file table so that dos::File and every engine built on it work on them
 // unchanged.  Only regular files are opened; what went wrong is kept for the
 // message, never thrown.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +38,11 @@ struct Problem {
   PathKind kind = PathKind::regular;
   explicit operator bool() const noexcept { return failure != Failure::none; }
 };
+
+// A failing call's error number as a problem.
+Problem system_problem(int error) noexcept;
+// What a file of this st_mode is.
+PathKind path_kind_of(mode_t mode) noexcept;
 
 struct Opened {
   dos::File file;

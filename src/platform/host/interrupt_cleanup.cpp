@@ -8,21 +8,10 @@
 #include <array>
 #include <cstring>
 
+#include "platform/host/ending_signals.h"
+
 namespace host {
 namespace {
-
-// Signals whose default action ends the process. SIGKILL cannot be caught;
-// the real-time signals are added at run time.
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
 
 // The handler may only touch what was set up before it was installed: the
 // directory, a fixed buffer for the name and the handlers to chain to.
@@ -80,8 +69,7 @@ RemoveOnInterrupt::RemoveOnInterrupt(int dir_fd, const char* name) noexcept {
   action.sa_sigaction = remove_and_end;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigfillset(&action.sa_mask);  // one removal, not interrupted by a second signal
-  for (const int signal_number : kEndingSignals) take_over(signal_number, action);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) take_over(signal_number, action);
+  for_each_ending_signal([&action](int signal_number) { take_over(signal_number, action); });
 }
 
 RemoveOnInterrupt::~RemoveOnInterrupt() {

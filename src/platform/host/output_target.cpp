@@ -12,20 +12,10 @@
 namespace host {
 namespace {
 
-Problem system_problem(int error) { return Problem{Failure::system, error, PathKind::missing}; }
 Problem failure(Failure what) { return Problem{what, 0, PathKind::regular}; }
 
 FileIdentity identity_from(const struct stat& st) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
-PathKind kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return PathKind::directory;
-  if (S_ISFIFO(mode)) return PathKind::fifo;
-  if (S_ISCHR(mode)) return PathKind::character_device;
-  if (S_ISBLK(mode)) return PathKind::block_device;
-  if (S_ISSOCK(mode)) return PathKind::socket;
-  return PathKind::other;
 }
 
 // An O_PATH handle neither reads nor writes: it cannot hang on a fifo or
@@ -74,7 +64,7 @@ Problem examine(OutputTarget& target, const std::optional<FileIdentity>& source)
   if (S_ISLNK(st.st_mode)) return failure(Failure::changed);
   target.identity = identity_from(st);
   if (source && *source == target.identity) return failure(Failure::same_as_source);
-  if (!S_ISREG(st.st_mode)) return Problem{Failure::not_regular, 0, kind_of(st.st_mode)};
+  if (!S_ISREG(st.st_mode)) return Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)};
   if ((st.st_mode & S_IWUSR) == 0) return failure(Failure::read_only);
   if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return system_problem(errno);
   target.mode = static_cast<unsigned>(st.st_mode & 07777);

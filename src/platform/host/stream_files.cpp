@@ -13,18 +13,6 @@
 namespace host {
 namespace {
 
-Problem system_problem(int error) { return Problem{Failure::system, error, PathKind::missing}; }
-
-PathKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return PathKind::regular;
-  if (S_ISDIR(mode)) return PathKind::directory;
-  if (S_ISFIFO(mode)) return PathKind::fifo;
-  if (S_ISCHR(mode)) return PathKind::character_device;
-  if (S_ISBLK(mode)) return PathKind::block_device;
-  if (S_ISSOCK(mode)) return PathKind::socket;
-  return PathKind::other;
-}
-
 int open_retrying(const char* path, int flags) {
   int fd = -1;
   do {
@@ -84,7 +72,7 @@ Opened open_named_source(const char* path) {
     if (waiting < 0) return Opened{{}, system_problem(error)};
     return adopt(waiting);
   }
-  if (!S_ISREG(st.st_mode)) return refuse(fd, Problem{Failure::not_regular, 0, kind_of(st.st_mode)});
+  if (!S_ISREG(st.st_mode)) return refuse(fd, Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)});
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return adopt(fd);
@@ -144,7 +132,7 @@ Opened open_stream_destination(const char* path) noexcept {
     if (fd < 0) return Opened{{}, system_problem(errno)};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return refuse(fd, system_problem(errno));
-    if (!is_stream_mode(st.st_mode)) return refuse(fd, Problem{Failure::changed, 0, kind_of(st.st_mode)});
+    if (!is_stream_mode(st.st_mode)) return refuse(fd, Problem{Failure::changed, 0, path_kind_of(st.st_mode)});
     return adopt(fd);
   } catch (...) {
     return Opened{{}, system_problem(ENOMEM)};

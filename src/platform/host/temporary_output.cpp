@@ -14,8 +14,6 @@ namespace {
 // Names tried before giving up when each is taken.
 constexpr int kNameTries = 8;
 
-Problem system_problem(int error) { return Problem{Failure::system, error, PathKind::missing}; }
-
 // The directory part and the name part of a path.
 void split_path(const std::string& path, std::string& dir, std::string& base) {
   const std::size_t slash = path.rfind('/');

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/ending_signals.h"
+
 namespace pc::terminal_signals {
 namespace {
 
@@ -24,19 +26,6 @@ volatile sig_atomic_t held = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 int wake_pipe[2] = {-1, -1};
-
-// Signals whose default action ends the process. SIGKILL cannot be caught;
-// the real-time signals are added at run time.
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
 
 // What was installed before, for every signal that has one of our handlers.
 struct Previous {
@@ -151,9 +140,7 @@ void restore_modes() {
 
 bool install() {
   if (!make_wake_pipe()) return false;
-  for (int signal_number : kEndingSignals) install_unless_ignored(signal_number, on_ending_signal);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    install_unless_ignored(signal_number, on_ending_signal);
+  host::for_each_ending_signal([](int signal_number) { install_unless_ignored(signal_number, on_ending_signal); });
   install_unless_ignored(SIGTSTP, on_stop_signal);
   install_unless_ignored(SIGCONT, on_continue_signal);
   install_unless_ignored(SIGWINCH, on_resize_signal);
