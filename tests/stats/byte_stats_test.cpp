@@ -18,22 +18,11 @@
 namespace {
 
 using countsamples::expect_same;
+using countsamples::make_counts;
 using countsamples::plain_count;
 using countsamples::sample_bytes;
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-
-// Counts with the total and byte sum that belong to them.
-ByteCounts make_counts(const std::function<uint64_t(int)>& count_of) {
-  ByteCounts counts;
-  for (int v = 0; v < kByteValues; ++v) {
-    const uint64_t n = count_of(v);
-    counts.counts[static_cast<size_t>(v)] = n;
-    counts.total += n;
-    counts.byte_sum += n * static_cast<uint64_t>(v);
-  }
-  return counts;
-}
 
 TEST(ByteFigures, ExactFiguresOfTheDefinitions) {
   const struct {

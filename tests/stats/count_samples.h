@@ -5,12 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "stats/byte_stats.h"
 
 namespace countsamples {
+
+// Counts with the total and byte sum that belong to them.
+inline ByteCounts make_counts(const std::function<uint64_t(int)>& count_of) {
+  ByteCounts counts;
+  for (int v = 0; v < kByteValues; ++v) {
+    const uint64_t n = count_of(v);
+    counts.counts[static_cast<size_t>(v)] = n;
+    counts.total += n;
+    counts.byte_sum += n * static_cast<uint64_t>(v);
+  }
+  return counts;
+}
 
 inline std::vector<uint8_t> sample_bytes(std::size_t size) {
   std::vector<uint8_t> bytes(size);

@@ -18,11 +18,14 @@
 #include "screen/window_output.h"
 #include "state/help_location.h"
 #include "stats/byte_stats.h"
+#include "stats/count_samples.h"
 #include "stats/file_stats_pages.h"
 #include "support/temp_dir.h"
 #include "ui/ui_fixture.h"
 
 namespace {
+
+using countsamples::make_counts;
 
 using helptest::KeyScript;
 using helptest::Shot;
@@ -246,18 +249,6 @@ TEST_F(FileStatsTest, EachPageHasItsHelpAndTheCallersComesBack) {
   EXPECT_EQ(help_location.count, 1u);
   EXPECT_EQ(help_location.ids[0], 20u);
   EXPECT_EQ(cursor_state.visible, cursor_before.visible);
-}
-
-// Counts with the total and byte sum that belong to them.
-ByteCounts make_counts(const std::function<uint64_t(int)>& count_of) {
-  ByteCounts counts;
-  for (int v = 0; v < kByteValues; ++v) {
-    const uint64_t n = count_of(v);
-    counts.counts[static_cast<size_t>(v)] = n;
-    counts.total += n;
-    counts.byte_sum += n * static_cast<uint64_t>(v);
-  }
-  return counts;
 }
 
 // The first page of counts no test file could hold, in FileStat's window.

@@ -165,24 +165,35 @@ int create_file(const char* dos_path) noexcept {
   }
 }
 
-int32_t read_file(int handle, void* buffer, uint32_t count) noexcept {
-  const int fd = host_fd(handle);
-  if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
-  count = std::min(count, kMaxTransfer);
-  auto* bytes = static_cast<unsigned char*>(buffer);
+namespace {
+
+// Reads until `count` bytes are in or the file ends, going on after reads that
+// come back short or are interrupted; `read_at` reads at `done` bytes in.
+// What was read is delivered; an error after it shows again on the next read.
+template <typename ReadAt>
+int32_t read_fully(uint32_t count, ReadAt read_at) noexcept {
   uint32_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd, bytes + done, count - done);
+    const ssize_t n = read_at(done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n == 0) {
       break;  // end of file
     } else if (errno != EINTR) {
-      // What was read is delivered; the error shows again on the next read.
       return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
     }
   }
   return static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+int32_t read_file(int handle, void* buffer, uint32_t count) noexcept {
+  const int fd = host_fd(handle);
+  if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
+  count = std::min(count, kMaxTransfer);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  return read_fully(count, [&](uint32_t done) { return ::read(fd, bytes + done, count - done); });
 }
 
 int32_t read_file_at(int handle, int64_t offset, void* buffer, uint32_t count) noexcept {
@@ -190,18 +201,9 @@ int32_t read_file_at(int handle, int64_t offset, void* buffer, uint32_t count) n
   if (fd < 0 || offset < 0 || (buffer == nullptr && count > 0)) return -1;
   count = std::min(count, kMaxTransfer);
   auto* bytes = static_cast<unsigned char*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + done);
-    if (n > 0) {
-      done += static_cast<uint32_t>(n);
-    } else if (n == 0) {
-      break;  // end of file
-    } else if (errno != EINTR) {
-      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
-    }
-  }
-  return static_cast<int32_t>(done);
+  return read_fully(count, [&](uint32_t done) {
+    return ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + done);
+  });
 }
 
 int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
