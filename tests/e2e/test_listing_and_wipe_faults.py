@@ -9,7 +9,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
 from test_file_commands import sample  # noqa: E402
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
@@ -36,21 +36,8 @@ class ListingTestCase(E2ETestCase):
             return f.read()
 
     def open_listing(self, menu_key="f", title="Where is the file for statistics?", env=""):
-        self.tmux.start(env=env)
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(MENU_TITLES)
-        self.tmux.keys(menu_key, "s")
-        self.tmux.wait_for(title)
-        self.tmux.type("\\DATA")  # onto the proposed current directory
-        self.tmux.keys("Enter")
+        super().open_listing(menu_key, title, env=env)
         self.tmux.wait_for("Directory of")
-
-    def list_row(self, name):
-        for line in self.tmux.lines()[5:20]:
-            if name in line[:35]:
-                return line[1:35]
-        return None
 
     def wait_barred(self, name):
         self.tmux.wait_for(lambda s: (self.list_row(name) or "").startswith(" " + BAR_OPEN + name),

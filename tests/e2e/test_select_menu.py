@@ -7,7 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
 
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
 
@@ -29,23 +29,6 @@ class SelectMenu(E2ETestCase):
         stamp = local_noon(*date)
         os.utime(path, (stamp, stamp))
         return path
-
-    def open_listing(self, menu_key, title):
-        self.tmux.start()
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(MENU_TITLES)
-        self.tmux.keys(menu_key, "s")
-        self.tmux.wait_for(title)
-        self.tmux.type("\\DATA")  # onto the proposed current directory
-        self.tmux.keys("Enter")
-
-    def list_row(self, name):
-        """The list part (34 columns) of the row that shows a name."""
-        for line in self.tmux.lines()[5:20]:
-            if name in line[:35]:
-                return line[1:35]
-        return None
 
     def wait_row(self, name, text):
         self.tmux.wait_for(lambda s: self.list_row(name) == text, what="list row %r" % text)

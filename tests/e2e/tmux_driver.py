@@ -238,6 +238,24 @@ class E2ETestCase(unittest.TestCase):
         self.tmux.keys("Enter")
         return self.tmux.wait_for(MENU_TITLES)
 
+    def open_listing(self, menu_key, title, env=""):
+        """From the start, a command's SelectMenu onto the folder DATA of the work folder."""
+        self.tmux.start(env=env)
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.keys(menu_key, "s")
+        self.tmux.wait_for(title)
+        self.tmux.type("\\DATA")  # onto the proposed current directory
+        self.tmux.keys("Enter")
+
+    def list_row(self, name):
+        """The list part (34 columns) of the row that shows a name."""
+        for line in self.tmux.lines()[5:20]:
+            if name in line[:35]:
+                return line[1:35]
+        return None
+
     def quit(self):
         # Home closes any open pull-down; at bar level Esc opens the Quit pull-down.
         self.tmux.keys("Home", "Escape")
