@@ -70,9 +70,31 @@ bool source_is_standard_input(const char* source_name, const dos::File& source) 
 // The key comes from standard input when no stored key, key file or
 // terminal gives it. That input must not be one of the command's own files
 // (`< SOURCE`): the file's first line would be taken for the key.
+// An operand as messages name it: "-" is one of the standard streams.
+std::string label_of(const char* name, const char* stream) {
+  return host::is_standard_stream_name(name) ? std::string(stream) : quoted(name);
+}
+
+// A key file that is the source or the destination under any name would
+// give the data's first line as the key (and, for a "-" source read through
+// /dev/stdin, take it out of the output).
+bool key_file_is_a_named_file(const CommandLine& line, const host::Opened& source, const host::OutputTarget& target,
+                              std::ostream& err) {
+  const char* named = nullptr;
+  if (host::path_reaches_file(line.key_file, source.file))
+    named = line.files[0];
+  else if (target.exists && host::identity_of(line.key_file) == target.identity)
+    named = line.files[1];
+  if (named == nullptr) return false;
+  report(err) << "the key file " << quoted(line.key_file) << " is " << label_of(named, "standard input")
+              << "; the key is not read from a file being processed\n";
+  return true;
+}
+
 bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& source, const host::OutputTarget& target,
                                std::ostream& err) {
-  if (line.key_slot != 0 || line.key_file != nullptr || (host::is_terminal(0) && host::has_controlling_terminal()) ||
+  if (line.key_file != nullptr) return key_file_is_a_named_file(line, source, target, err);
+  if (line.key_slot != 0 || (host::is_terminal(0) && host::has_controlling_terminal()) ||
       source_is_standard_input(line.files[0], source.file))
     return false;  // the key does not come from standard input
   const auto input = host::identity_of_descriptor(0);
@@ -85,11 +107,6 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
   if (named == nullptr) return false;
   report(err) << "standard input is " << quoted(named) << "; the key is not read from a file being processed\n";
   return true;
-}
-
-// An operand as messages name it: "-" is one of the standard streams.
-std::string label_of(const char* name, const char* stream) {
-  return host::is_standard_stream_name(name) ? std::string(stream) : quoted(name);
 }
 
 // The progress line's observer, when the line is shown.

@@ -99,6 +99,11 @@ class Streams(ScratchDirTestCase):
             ("$P -d %s ref.enc - >> ref.enc" % " ".join(KEY), 1,
              "clkbx: standard output is the same file as 'ref.enc'\n"),
             ("$P -e %s missing -" % " ".join(KEY), 1, "clkbx: cannot open 'missing': No such file or directory\n"),
+            # The key is never read from the data: a key file that is the source by another name.
+            ("cat plain.bin | $P -e -m 5 -k /dev/stdin - out", 1,
+             "clkbx: the key file '/dev/stdin' is standard input; the key is not read from a file being processed\n"),
+            ("$P -e -m 5 -k ./plain.bin plain.bin out", 1,
+             "clkbx: the key file './plain.bin' is 'plain.bin'; the key is not read from a file being processed\n"),
             # A standard stream closed at the start is not taken for /dev/null.
             ("$P -e %s plain.bin - >&-" % " ".join(KEY), 1, "clkbx: cannot open standard output: Bad file descriptor\n"),
             ("$P -e %s - out <&-" % " ".join(KEY), 1, "clkbx: cannot open standard input: Bad file descriptor\n"),

@@ -156,6 +156,13 @@ bool is_standard_input(const dos::File& file) noexcept {
          st.st_ino == input.st_ino;
 }
 
+bool path_reaches_file(const char* path, const dos::File& file) noexcept {
+  struct stat st {};
+  struct stat named {};
+  return path != nullptr && stat_descriptor(file, st) && ::stat(path, &named) == 0 && st.st_dev == named.st_dev &&
+         st.st_ino == named.st_ino;
+}
+
 IgnoreBrokenPipe::IgnoreBrokenPipe() noexcept {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

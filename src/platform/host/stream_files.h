@@ -39,6 +39,9 @@ bool is_terminal_file(const dos::File& file) noexcept;
 // True when the handle has open what standard input has open (a pipe
 // reached as /dev/stdin, say), by device and inode.
 bool is_standard_input(const dos::File& file) noexcept;
+// True when a path (links followed) reaches what the handle has open, of any
+// kind: /dev/stdin reaches the pipe a "-" source reads.
+bool path_reaches_file(const char* path, const dos::File& file) noexcept;
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE
 // in place of the signal that would end the program without a word.
