@@ -60,13 +60,13 @@ class CommandLineFaults(ScratchDirTestCase):
         fault = {"CLKBX_FAIL_READ_NAME": "/big", "CLKBX_FAIL_READ_AFTER": str(1500000)}
         for args in (["--key-file", "key.txt", "big", "new"], ["--force", "--key-file", "key.txt", "big", "old"]):
             with self.subTest(args):
-                code, err = self.run_cli("--encrypt", *args, preload="fail_read_named", **fault)
+                code, err = self.run_cli("--encrypt", *args, preload="fail_read", **fault)
                 self.assertEqual(code, 1, err)
                 self.assertIn("clkbx: error reading 'big': Input/output error", err)
         self.assertFalse(os.path.exists(self.path("new")))
         self.assertEqual(self.read("old"), b"old contents")
         self.assertEqual(temporaries(self.dir), [])
-        code, err = self.run_cli("--stats", "big", preload="fail_read_named", **fault)
+        code, err = self.run_cli("--stats", "big", preload="fail_read", **fault)
         self.assertEqual((code, err), (1, "clkbx: error reading 'big': Input/output error\n"))
 
     def test_reads_that_come_back_short_give_the_exact_output(self):
@@ -189,7 +189,7 @@ class FullScreenFaults(E2ETestCase):
     def test_read_error_shows_the_box_and_writes_nothing(self):
         self.write_file("BIG.TXT", sample(3 << 20))
         self.write_file("OLD.ENC", b"old contents")
-        self.start_with(self.shim_env("fail_read_named", CLKBX_FAIL_READ_NAME="/BIG.TXT", CLKBX_FAIL_READ_AFTER=1500000))
+        self.start_with(self.shim_env("fail_read", CLKBX_FAIL_READ_NAME="/BIG.TXT", CLKBX_FAIL_READ_AFTER=1500000))
         self.encrypt_by_name("BIG.TXT", "OLD.ENC")
         self.tmux.wait_for("OK to erase")
         self.tmux.keys("y")

@@ -11,11 +11,12 @@
 #include "platform/dos/dos_names.h"
 
 namespace dos {
-namespace {
 
-FileIdentity identity_of(const struct stat& st) {
+FileIdentity identity_of_stat(const struct stat& st) noexcept {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
+
+namespace {
 
 // A directory descriptor that closes itself.
 class Directory {
@@ -41,7 +42,7 @@ class Directory {
 bool still_there(int dir_fd, const HostFile& file) {
   struct stat st {};
   return ::fstatat(dir_fd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-         identity_of(st) == file.identity;
+         identity_of_stat(st) == file.identity;
 }
 
 bool usable_name(const std::string& name) {
@@ -62,7 +63,7 @@ int open_for_update(const HostFile& file) {
   struct stat st {};
   // Root may write a file without write bits; DOS would not, so neither do we.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
-      identity_of(st) != file.identity) {
+      identity_of_stat(st) != file.identity) {
     ::close(fd);
     return -1;
   }
@@ -80,7 +81,7 @@ std::optional<HostFile> resolve_host_file(const char* dos_path) noexcept {
     const auto host_path = find_entry(target->host_dir, target->name);
     struct stat st {};
     if (!host_path || ::stat(host_path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return HostFile{target->host_dir, host_path->substr(host_path->rfind('/') + 1), identity_of(st)};
+    return HostFile{target->host_dir, host_path->substr(host_path->rfind('/') + 1), identity_of_stat(st)};
   } catch (...) {
     return std::nullopt;
   }
@@ -102,7 +103,7 @@ std::optional<HostFile> host_file_of_handle(const char* host_path, int handle) n
     struct stat st {};
     const int fd = host_descriptor(handle);
     if (!usable_name(file.name) || fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
-    file.identity = identity_of(st);
+    file.identity = identity_of_stat(st);
     return file;
   } catch (...) {
     return std::nullopt;
@@ -113,7 +114,7 @@ bool reaches_file(const char* dos_path, const FileIdentity& identity) noexcept {
   try {
     const auto host_path = existing_host_path(dos_path);
     struct stat st {};
-    return host_path && ::stat(host_path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && identity_of(st) == identity;
+    return host_path && ::stat(host_path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && identity_of_stat(st) == identity;
   } catch (...) {
     return false;
   }

@@ -6,6 +6,8 @@
 // now lead elsewhere; a name that now reaches another file, or nothing, is a
 // missing file.  Also the data extents of a file, so that a sparse file's
 // holes can be stepped over.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,9 @@ struct FileIdentity {
   uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity a stat record gives.
+FileIdentity identity_of_stat(const struct stat& st) noexcept;
 
 struct HostFile {
   std::string dir;   // host directory, as found then

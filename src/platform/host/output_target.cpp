@@ -14,10 +14,6 @@ namespace {
 
 Problem failure(Failure what) { return Problem{what, 0, PathKind::regular}; }
 
-FileIdentity identity_from(const struct stat& st) {
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
 // An O_PATH handle neither reads nor writes: it cannot hang on a fifo or
 // wake a device, and needs no permission on the file itself.
 int open_path(const char* path, int extra_flags) {
@@ -62,7 +58,7 @@ Problem examine(OutputTarget& target, const std::optional<FileIdentity>& source)
   ::close(fd);
   if (!stated) return system_problem(stat_error);
   if (S_ISLNK(st.st_mode)) return failure(Failure::changed);
-  target.identity = identity_from(st);
+  target.identity = dos::identity_of_stat(st);
   if (source && *source == target.identity) return failure(Failure::same_as_source);
   if (!S_ISREG(st.st_mode)) return Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)};
   if ((st.st_mode & S_IWUSR) == 0) return failure(Failure::read_only);
@@ -87,7 +83,7 @@ unsigned permissions_of(const dos::File& file) {
 std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return identity_from(st);
+  return dos::identity_of_stat(st);
 }
 
 std::optional<FileIdentity> identity_of_file(const dos::File& file) noexcept {

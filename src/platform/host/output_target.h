@@ -11,15 +11,13 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_host.h"
 #include "platform/host/host_files.h"
 
 namespace host {
 
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+// Device and inode, as the listing keeps them.
+using FileIdentity = dos::FileIdentity;
 
 // The identity of the regular file a path reaches (links followed), taken on
 // a handle opened without reading or writing; nothing when the path reaches

@@ -125,7 +125,7 @@ Problem TemporaryOutput::rename_over_target() noexcept {
     // The file checked must still be there: a link or another file put in
     // its place since is not replaced.
     if (S_ISLNK(st.st_mode) ||
-        FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} != target_.identity)
+        dos::identity_of_stat(st) != target_.identity)
       return Problem{Failure::changed, 0, PathKind::regular};
     if (::renameat(dir_fd_, name_.c_str(), dir_fd_, base_.c_str()) != 0) return system_problem(errno);
     return Problem{};

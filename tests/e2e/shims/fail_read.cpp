@@ -1,15 +1,20 @@
 // Preloaded by end-to-end tests: a disk that fails part-way through one file.
-// Reads of the regular file whose size is CLKBX_FAIL_SIZE stop short of byte
-// CLKBX_FAIL_FROM, and every read from there on fails with EIO, whether it
+// The file is the regular file whose size is CLKBX_FAIL_SIZE, failing from
+// byte CLKBX_FAIL_FROM, or the one whose name ends in CLKBX_FAIL_READ_NAME,
+// failing from byte CLKBX_FAIL_READ_AFTER. A read that reaches that byte
+// stops short of it and every read from there on fails with EIO, whether it
 // reads at the file's position or at an offset of its own.
 #include <dlfcn.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,14 +23,34 @@ long long setting(const char* name) {
   return text != nullptr ? std::atoll(text) : -1;
 }
 
-// How many bytes a read of `count` at `offset` may give: -1 when it must fail.
-long long allowed(int fd, off_t offset, std::size_t count) {
+bool is_named_file(int fd, const char* suffix) {
+  char link[64];
+  char target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = ::readlink(link, target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  const std::size_t suffix_length = std::strlen(suffix);
+  return static_cast<std::size_t>(length) >= suffix_length &&
+         std::strcmp(target + length - static_cast<ssize_t>(suffix_length), suffix) == 0;
+}
+
+// The byte from which reads of this file fail; -1 for a file read as usual.
+long long failure_point(int fd) {
   struct stat st {};
   const long long size = setting("CLKBX_FAIL_SIZE");
   const long long from = setting("CLKBX_FAIL_FROM");
-  if (size < 0 || from < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) {
-    return static_cast<long long>(count);
-  }
+  if (size >= 0 && from >= 0)
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size ? from : -1;
+  const char* name = std::getenv("CLKBX_FAIL_READ_NAME");
+  const long long after = setting("CLKBX_FAIL_READ_AFTER");
+  return name != nullptr && after >= 0 && fd > 2 && is_named_file(fd, name) ? after : -1;
+}
+
+// How many bytes a read of `count` at `offset` may give: -1 when it must fail.
+long long allowed(int fd, off_t offset, std::size_t count) {
+  const long long from = failure_point(fd);
+  if (from < 0) return static_cast<long long>(count);
   if (offset >= from) return -1;
   return from - offset < static_cast<long long>(count) ? from - offset : static_cast<long long>(count);
 }
