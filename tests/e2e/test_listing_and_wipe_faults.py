@@ -24,16 +24,15 @@ class ListingTestCase(E2ETestCase):
         self.data = os.path.join(self.tmux.workdir, "data")
         os.mkdir(self.data)
 
+    # Files of the listed folder, through the work folder's own helpers.
     def data_path(self, name):
-        return os.path.join(self.data, name)
+        return self.path(os.path.join("data", name))
 
     def write_data(self, name, data):
-        with open(self.data_path(name), "wb") as f:
-            f.write(data)
+        self.write_file(os.path.join("data", name), data)
 
     def read_data(self, name):
-        with open(self.data_path(name), "rb") as f:
-            return f.read()
+        return self.read_file(os.path.join("data", name))
 
     def open_listing(self, menu_key="f", title="Where is the file for statistics?", env=""):
         super().open_listing(menu_key, title, env=env)
