@@ -9,6 +9,7 @@
 #include "config/config_dialogs.h"
 #include "config/install_screens.h"
 #include "help/help_viewer.h"
+#include "state/program_version.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ const MenuCommand* find_menu_command(CommandId id) {
 
 void menu_build() {
   main_menu = MenuBar{};
-  main_menu.bar_title = "\x10 Cloakbox Lite v1.1 \x11";
+  main_menu.bar_title = "\x10 Cloakbox Lite v" CLKBX_VERSION " \x11";
   main_menu.escape_key = 'Q';
   main_menu.item_count[0] = static_cast<uint16_t>(kTitles.size());
   for (std::size_t m = 0; m < kTitles.size(); ++m) {

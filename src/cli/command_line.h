@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "state/program_version.h"  // kProgramVersion, for --version
+
 inline constexpr const char* kProgramName = "clkbx";
-inline constexpr const char* kProgramVersion = "1.1";
 
 enum class BatchCommand : uint8_t { full_screen, help, version, encrypt, decrypt, stats, wipe };
 
