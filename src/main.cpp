@@ -9,8 +9,11 @@
 #include "cli/batch_commands.h"
 #include "cli/command_line.h"
 #include "cli/messages.h"
+#include "platform/host/host_files.h"
 #include "platform/host/no_core_dump.h"
+#include "platform/host/standard_output.h"
 #include "platform/host/standard_streams.h"
+#include "platform/host/stream_files.h"
 #include "platform/pc/pc.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -52,10 +55,15 @@ int run_command_line(int argc, const char* const* argv) {
       const char* const arguments[] = {argv[0], parsed.line.config};
       return run_full_screen(parsed.line.config != nullptr ? 2 : 1, arguments);
     }
-    const int status = run_batch(parsed.line, std::cout, std::cerr);
-    std::cout.flush();
-    if (!std::cout) {
-      report(std::cerr) << "error writing standard output\n";
+    host::StandardOutput standard_output;
+    std::ostream out(&standard_output);
+    const int status = run_batch(parsed.line, out, std::cerr);
+    if (status == kEndByBrokenPipe) {
+      host::end_by_broken_pipe();
+      return kExitFailed;
+    }
+    if (!standard_output.finish()) {
+      report(std::cerr) << "error writing standard output: " << host::error_text(standard_output.error()) << '\n';
       return kExitFailed;
     }
     return status;

@@ -1,5 +1,6 @@
 #include "cli/batch_commands.h"
 
+#include <cerrno>
 #include <string>
 
 #include "cli/batch_key.h"
@@ -224,8 +225,7 @@ int stream_destination_refusal(const CommandLine& line, const host::Opened& sour
 }
 
 // Into a stream (standard output, a pipe, a fifo, a device): written into
-// as it stands, nothing made, replaced or renamed. A reader that goes away
-// ends the run with a message, not a silent death by signal.
+// as it stands, nothing made, replaced or renamed.
 int transform_into_stream(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
                           const TransformSettings& base, std::ostream& err) {
   const std::string destination_label = label_of(line.files[1], "standard output");
@@ -244,7 +244,7 @@ int transform_into_stream(const CommandLine& line, const ConfigRecord& config, h
     report(err) << key.error << '\n';
     return kExitFailed;
   }
-  const host::IgnoreBrokenPipe broken_pipe_is_an_error;
+  const host::IgnoreBrokenPipe broken_pipe;
   const TransformSettings settings{key.key.c_str(), base.method, base.mode};
   TransformResult result = transform_with_progress(line, source.file, destination.file, settings, err);
   if (!destination.file.close() && result.status == TransformStatus::done) {
@@ -252,6 +252,10 @@ int transform_into_stream(const CommandLine& line, const ConfigRecord& config, h
     result.error = dos::last_error();
   }
   if (result.status == TransformStatus::done) return kExitDone;
+  // The reader went away: the program ends as cat ends then, quietly by
+  // SIGPIPE, unless the signal was ignored when it started.
+  if (result.status == TransformStatus::write_failed && result.error == EPIPE && !broken_pipe.was_ignored())
+    return kEndByBrokenPipe;
   report_failure(result, label_of(line.files[0], "standard input"), destination_label, err);
   err << "; what went to " << destination_label << " is incomplete\n";
   return kExitFailed;

@@ -10,6 +10,9 @@
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file could not be processed
 inline constexpr int kExitUsage = 2;
+// Not an exit status: the reader of a stream output went away, and the
+// program is to end as such a writer ends by default, by SIGPIPE, quietly.
+inline constexpr int kEndByBrokenPipe = -1;
 
 // Runs a parsed command line (not full_screen): results on `out`, messages
 // ("clkbx: ...") on `err`. Returns the exit status.

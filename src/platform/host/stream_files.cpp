@@ -174,4 +174,16 @@ IgnoreBrokenPipe::~IgnoreBrokenPipe() {
   if (saved_) ::sigaction(SIGPIPE, &previous_, nullptr);
 }
 
+void end_by_broken_pipe() noexcept {
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  ::sigaction(SIGPIPE, &plain, nullptr);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+  ::raise(SIGPIPE);
+}
+
 }  // namespace host

@@ -44,7 +44,8 @@ bool is_standard_input(const dos::File& file) noexcept;
 bool path_reaches_file(const char* path, const dos::File& file) noexcept;
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE
-// in place of the signal that would end the program without a word.
+// in place of the signal that would end the program at once, so that the run
+// ends through its own clean-up (the progress line wiped, the key cleared).
 class IgnoreBrokenPipe {
  public:
   IgnoreBrokenPipe() noexcept;
@@ -52,9 +53,19 @@ class IgnoreBrokenPipe {
   IgnoreBrokenPipe(const IgnoreBrokenPipe&) = delete;
   IgnoreBrokenPipe& operator=(const IgnoreBrokenPipe&) = delete;
 
+  // True when the signal was already ignored (by whoever started the
+  // program): then a broken pipe is an error to report, as other tools
+  // report it, rather than an ending by signal.
+  bool was_ignored() const noexcept { return saved_ && previous_.sa_handler == SIG_IGN; }
+
  private:
   struct sigaction previous_ {};
   bool saved_ = false;
 };
+
+// Ends the program by SIGPIPE with its default action, as a writer into a
+// pipe whose reader has gone is ended: no message, and the parent sees the
+// signal. Returns only if the signal could not end it.
+void end_by_broken_pipe() noexcept;
 
 }  // namespace host
