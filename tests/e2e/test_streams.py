@@ -5,6 +5,7 @@ replaced; a reader that goes away; ciphertext refused onto a terminal; and
 the permission bits of a new or replaced output."""
 
 import os
+import signal
 import stat
 import subprocess
 import sys
@@ -87,15 +88,26 @@ class Streams(ScratchDirTestCase):
     def test_invocations_with_streams_and_their_exit_statuses(self):
         big = sample(4 << 20)
         self.write("big.bin", big)
+        os.mkfifo(self.path("fifo"))
         for script, status, message in [
             # The key cannot come from the data, and no terminal is there to ask.
             ("cat plain.bin | $P -e -m 5 - out", 2,
              "clkbx: with standard input as SOURCE the key needs --key-file, --key-slot or a terminal\n"
              "Try 'clkbx --help' for more information.\n"),
             ("$P -e %s plain.bin /dev/null" % " ".join(KEY), 0, ""),
-            # The reader went away: a message and status 1, not a silent signal.
-            ("$P -e %s big.bin - | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}" % " ".join(KEY), 1,
+            # The reader went away: the program ends quietly by SIGPIPE, as cat
+            # does (128 + 13); with the signal ignored from the start, as
+            # other tools, it reports the failed write.
+            ("$P -e %s big.bin - | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}" % " ".join(KEY), 141, ""),
+            ("head -c 10 fifo > /dev/null & $P -e %s big.bin fifo; s=$?; wait; exit $s" % " ".join(KEY), 141, ""),
+            ("trap '' PIPE; $P -e %s big.bin - | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}" % " ".join(KEY), 1,
              "clkbx: error writing standard output: Broken pipe; what went to standard output is incomplete\n"),
+            # Results on standard output: a failed write names its cause.
+            ("$P -s plain.bin > /dev/full", 1, "clkbx: error writing standard output: No space left on device\n"),
+            ("$P -s plain.bin >&-", 1, "clkbx: error writing standard output: Bad file descriptor\n"),
+            ("$P -h >&-", 1, "clkbx: error writing standard output: Bad file descriptor\n"),
+            ("trap '' PIPE; $P -s big.bin big.bin big.bin | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}", 1,
+             "clkbx: error writing standard output: Broken pipe\n"),
             ("$P -d %s ref.enc - >> ref.enc" % " ".join(KEY), 1,
              "clkbx: standard output is the same file as 'ref.enc'\n"),
             ("$P -e %s missing -" % " ".join(KEY), 1, "clkbx: cannot open 'missing': No such file or directory\n"),
@@ -112,6 +124,21 @@ class Streams(ScratchDirTestCase):
                 self.assertEqual(self.shell(script), (status, message))
         self.assertFalse(os.path.exists(self.path("out")))
         self.assertEqual(self.read("ref.enc"), self.cipher)
+
+    def test_statistics_into_a_pipe_already_closed_end_by_sigpipe_or_name_the_cause(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            for ignore, status, message in [(False, -13, ""), (True, 1, "clkbx: error writing standard output: Broken pipe\n")]:
+                with self.subTest(ignore=ignore):
+                    def child():
+                        if ignore:
+                            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                    result = subprocess.run([self.program, "-s", "plain.bin"], cwd=self.dir, stdout=writer,
+                                            stderr=subprocess.PIPE, timeout=60, preexec_fn=child)
+                    self.assertEqual((result.returncode, result.stderr.decode()), (status, message))
+        finally:
+            os.close(writer)
 
     def test_a_failed_write_ends_the_run_while_the_pipe_source_stays_open(self):
         # The writer of the pipe never closes it: a reader thread waiting on

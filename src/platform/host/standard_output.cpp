@@ -8,8 +8,7 @@
 
 namespace host {
 
-StandardOutput::StandardOutput() noexcept {
-  if (standard_stream_was_closed(STDOUT_FILENO)) error_ = EBADF;
+StandardOutput::StandardOutput() noexcept : closed_(standard_stream_was_closed(STDOUT_FILENO)) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -18,6 +17,7 @@ StandardOutput::~StandardOutput() { drain(); }
 bool StandardOutput::drain() noexcept {
   const char* next = pbase();
   const char* const end = pptr();
+  if (closed_ && next < end && error_ == 0) error_ = EBADF;
   while (error_ == 0 && next < end) {
     const ssize_t written = ::write(STDOUT_FILENO, next, static_cast<std::size_t>(end - next));
     if (written < 0 && errno == EINTR) continue;

@@ -7,9 +7,10 @@
 namespace host {
 
 // A stream buffer over descriptor 1 that keeps the host's error number of
-// the first write that failed; after it, output is dropped. A descriptor that
-// was closed when the program started (and holds /dev/null since) fails as
-// EBADF, the error a write to it would have had, not as a silent success.
+// the first write that failed; after it, output is dropped. Output to a
+// descriptor that was closed when the program started (and holds /dev/null
+// since) fails as EBADF, the error a write to it would have had, not as a
+// silent success.
 class StandardOutput final : public std::streambuf {
  public:
   StandardOutput() noexcept;
@@ -30,6 +31,7 @@ class StandardOutput final : public std::streambuf {
   bool drain() noexcept;
 
   std::array<char, 16384> buffer_{};
+  bool closed_ = false;  // descriptor 1 was closed at the start
   int error_ = 0;
 };
 
