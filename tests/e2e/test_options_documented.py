@@ -1,7 +1,9 @@
 """One truth for the options: --help (which a unit test holds to the parser's
 option table) lists the same options, with the same short names, as the man
 page, the README's command-line section and the bash completion's table,
-each checked both ways."""
+each checked both ways; every section of the man page that names options
+(SYNOPSIS, OPTIONS, EXIT STATUS, FILES, SECURITY, EXAMPLES, ...) names only
+real ones, and its ENVIRONMENT lists exactly the variables the program reads."""
 
 import os
 import re
@@ -36,6 +38,26 @@ def man_text():
     return re.sub(r"\\f[BIRP]", "", text).replace('"', "")
 
 
+def man_sections():
+    """The man page's sections by name, each with its text."""
+    parts = re.split(r"^\.SH (.+)$", man_text(), flags=re.M)
+    return {name.strip(): body for name, body in zip(parts[1::2], parts[2::2])}
+
+
+# The variables the terminal library and the C library read for the program:
+# the terminal type and the locale.
+LIBRARY_VARIABLES = {"TERM", "LANG", "LC_ALL", "LC_CTYPE"}
+
+
+def variables_read_by_the_program():
+    names = set()
+    for folder, _, files in os.walk(os.path.join(ROOT, "src")):
+        for name in files:
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                names.update(re.findall(r'getenv\("([A-Z_]+)"\)', f.read()))
+    return names
+
+
 def readme_section():
     text = read("README.md")
     start = text.index("## The command line")
@@ -68,6 +90,24 @@ class OptionsDocumented(unittest.TestCase):
                     self.assertIn([short, ",", long], [head[:3] for head in heads])
                 else:
                     self.assertIn(long, [head[0] for head in heads])
+
+    def test_every_man_section_names_only_options_of_the_help(self):
+        sections = man_sections()
+        for required in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES",
+                         "SECURITY", "EXAMPLES", "SEE ALSO", "BUGS", "AUTHOR"):
+            self.assertIn(required, sections)
+        for name, body in sections.items():
+            with self.subTest(name):
+                self.assertLessEqual(option_words(body), option_words(self.help))
+        # The command line's own sections each name options.
+        for name in ("SYNOPSIS", "OPTIONS", "EXIT STATUS", "FILES", "SECURITY", "EXAMPLES"):
+            with self.subTest(name):
+                self.assertTrue(option_words(sections[name]))
+
+    def test_man_environment_lists_exactly_the_variables_read(self):
+        listed = set(re.findall(r"^\.TP\n\.BR? (.+)$", man_sections()["ENVIRONMENT"], re.M))
+        listed = {word for line in listed for word in re.findall(r"[A-Z][A-Z_]+", line)}
+        self.assertEqual(listed, variables_read_by_the_program() | LIBRARY_VARIABLES)
 
     def test_readme_lists_exactly_the_options_of_the_help(self):
         text = readme_section()
