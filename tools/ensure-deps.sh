@@ -17,6 +17,15 @@ if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
     have_pkg "$pkg" || needed+=("$pkg")
   done
 fi
+# tools/package.sh: dpkg-buildflags and dpkg-shlibdeps (dpkg-dev), file (which
+# CPack uses to find the programs whose dependencies it works out), lintian
+# to check the package unless CLKBX_PACKAGE_LINT=0.
+if [ "${CLKBX_PACKAGE_DEPS:-0}" = 1 ]; then
+  for pkg in dpkg-dev file; do
+    have_pkg "$pkg" || needed+=("$pkg")
+  done
+  [ "${CLKBX_PACKAGE_LINT:-1}" = 0 ] || have_pkg lintian || needed+=(lintian)
+fi
 if [ "${CLKBX_BENCH:-0}" = 1 ]; then
   have_pkg libbenchmark-dev || needed+=(libbenchmark-dev)
 fi
