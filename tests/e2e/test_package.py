@@ -48,7 +48,9 @@ class Package(E2ETestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="clkbx-package-")
-        cls.build = os.path.join(cls.work, "build")
+        # Beside the program the tests receive, at a path that stays the same
+        # from run to run, so that ccache finds what it compiled last time.
+        cls.build = os.path.join(os.path.dirname(os.path.abspath(cls.program)), "package-build")
         # lintian, when there is one, runs in its own test below.
         env = dict(os.environ, CLKBX_PACKAGE_BUILD_DIR=cls.build, CLKBX_PACKAGE_LINT="0")
         # A umask that leaves folders group-writable must not reach the package.
@@ -65,6 +67,7 @@ class Package(E2ETestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.work, ignore_errors=True)
+        shutil.rmtree(cls.build, ignore_errors=True)
 
     def packaged(self, path):
         return os.path.join(self.root, "usr", path)
