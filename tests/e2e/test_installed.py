@@ -2,6 +2,7 @@
 another directory finding its help and manual in share/clkbx, the manual page
 and the documents beside it."""
 
+import gzip
 import os
 import re
 import shutil
@@ -58,18 +59,20 @@ class Installed(E2ETestCase):
     def test_the_tree_holds_the_program_its_help_the_manual_page_and_the_documents(self):
         installed = sorted(os.path.relpath(os.path.join(top, name), self.prefix)
                            for top, _, names in os.walk(self.prefix) for name in names)
-        self.assertEqual(installed, sorted(["bin/clkbx", "share/man/man1/clkbx.1",
+        self.assertEqual(installed, sorted(["bin/clkbx", "share/man/man1/clkbx.1.gz",
                                             "share/bash-completion/completions/clkbx",
-                                            "share/doc/clkbx/copyright", "share/doc/clkbx/changelog",
+                                            "share/doc/clkbx/copyright", "share/doc/clkbx/changelog.gz",
                                             "share/doc/clkbx/README.md"] +
                                            ["share/clkbx/" + name for name in HELP_FILES]))
         self.assertTrue(os.access(os.path.join(self.prefix, "bin", "clkbx"), os.X_OK))
-        page = os.path.join(self.prefix, "share", "man", "man1", "clkbx.1")
+        page = os.path.join(self.prefix, "share", "man", "man1", "clkbx.1.gz")
         if shutil.which("groff"):
-            rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", page], capture_output=True, text=True)
+            with gzip.open(page, "rt") as f:
+                source = f.read()
+            rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww"], input=source, capture_output=True, text=True)
             self.assertEqual(rendered.stderr, "", "the manual page renders without a warning")
             text = re.sub(".\b", "", rendered.stdout)  # bold and underline are overstruck
-            for heading in ("SYNOPSIS", "EXIT STATUS", "FILES", "NOTES", "EXAMPLES", "--key-file FILE"):
+            for heading in ("SYNOPSIS", "EXIT STATUS", "FILES", "SECURITY", "EXAMPLES", "BUGS", "--key-file FILE"):
                 self.assertIn(heading, text)
 
     def test_started_from_another_directory_it_shows_its_help_and_manual(self):
