@@ -38,5 +38,5 @@ debs=("$build"/clkbx_*.deb)
 echo "Package: ${debs[0]}"
 # No error and no warning; informational tags are shown, not fatal.
 if [ "$lint" != 0 ]; then
-  lintian --info --display-info --fail-on error,warning "${debs[0]}"
+  lintian --display-info --fail-on error,warning "${debs[0]}"
 fi
