@@ -22,6 +22,7 @@
 #include "state/config_record.h"
 #include "state/file_texts.h"
 #include "state/options_texts.h"
+#include "ui/ask_box.h"
 #include "ui/line_editor.h"
 #include "ui/message_box.h"
 
@@ -94,7 +95,7 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
 
   const std::optional<host::FileIdentity> asked_about = identity_of_name(name);
   win_printf("\n  OK to erase %s (Y/N)? ", name);
-  last_key = read_key_upper();
+  last_key = read_yes_no_input(window.get());  // typed, or a click on the Y or the N
   switch (last_key) {
     case keycode::esc:
       return true;

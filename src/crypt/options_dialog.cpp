@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/host/secret_text.h"
 #include "platform/pc/fixed_text.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
@@ -47,6 +48,7 @@ std::array<uint16_t, kFieldCount> print_form(TextWindow& window, const char* sou
              repeat('\xCD', 20).c_str());
   for (int k = 0; k < kStoredKeys; ++k) {
     char stored[kKeyTextSize];
+    const host::ScopedClear clear_stored(stored, sizeof stored);  // a copy of a key
     copy_field(stored, work_config.keys[k]);
     win_printf("\n   %c    ", 'A' + k);
     win_printf("%-40s", stored[0] != '\0' ? stored : "Not installed!  Use Install section.");

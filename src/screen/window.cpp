@@ -4,6 +4,7 @@
 #include <new>
 #include <span>
 
+#include "platform/host/secret_text.h"
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/video.h"
@@ -24,7 +25,12 @@ int8_t to_coordinate(int value) { return static_cast<int8_t>(value); }
 
 uint16_t blank_cell(uint16_t attribute) { return make_cell(attribute, ' '); }
 
-void release(std::vector<uint16_t>& buffer) { std::vector<uint16_t>().swap(buffer); }
+// A window may have shown a key (the options form, Install > Keys), and the
+// one above it saved those cells: cleared before the memory goes back.
+void release(std::vector<uint16_t>& buffer) {
+  host::secure_clear(buffer.data(), buffer.size() * sizeof(uint16_t));
+  std::vector<uint16_t>().swap(buffer);
+}
 
 // Copies `count` content cells to screen row y from column x on. The opening
 // effects only ask for interior cells; anything outside the interior is

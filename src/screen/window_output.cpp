@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/host/secret_text.h"
 #include "platform/pc/pc.h"
 #include "screen/video.h"
 
@@ -140,6 +141,7 @@ namespace {
 
 int print_to_active(uint16_t attribute, const char* format, va_list args) {
   FormatBuffer text;
+  const host::ScopedClear clear_text(text.data(), text.size());  // it may be a key shown
   format_into(text, format, args);
   put_text(*active_window, attribute, text, Destination::Screen);
   return 0;
@@ -173,6 +175,7 @@ void win_buf_putc(TextWindow& window, uint16_t attribute, uint8_t character) {
 void win_printf_attr(TextWindow& window, uint16_t attribute, const char* format, ...) {
   if (window.mark != VALID_WINDOW) return;
   FormatBuffer text;
+  const host::ScopedClear clear_text(text.data(), text.size());  // it may be a key shown
   va_list args;
   va_start(args, format);
   format_into(text, format, args);

@@ -51,6 +51,9 @@ extern ConfigRecord work_config;
 extern PathText config_file_name;
 
 // The characters a file-name or directory field accepts: letters, digits and
-// - _ . \ : (no blank, no wildcard).
+// - _ . \ : (no blank, no wildcard), and ~, so that an 8.3 alias the listing
+// shows for a long host name (LONGNA~1.TXT) can be typed back. The line
+// editor takes a '/' typed into such a field as '\', the host's separator
+// written the DOS way.
 inline constexpr const char* file_name_chars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:~";

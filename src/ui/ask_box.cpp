@@ -119,22 +119,11 @@ void compose_box(TextWindow& box, BoxText box_text, int lines, uint16_t text_att
 // Y, N or Esc, typed or (for Y and N) clicked on; any other key beeps, any
 // other click does nothing.
 uint16_t ask_yes_no(TextWindow& box, uint16_t text_attr) {
-  const uint16_t prompt = win_get_cursor(box);
   win_printf_attr(box, text_attr, " (Y/N)? ");
   win_open(box);
-  // Where the Y and the N of " (Y/N)? " are in the interior.
-  const int row = prompt >> 8;
-  const int yes_column = (prompt & 0xFF) + 2;
-  const int no_column = yes_column + 2;
   for (;;) {
-    const pc::InputEvent input = read_input_upper();
-    if (input.is_mouse) {
-      const auto cell = input.mouse.is_click() ? win_interior_cell(box, input.mouse) : std::nullopt;
-      if (cell && cell->row == row && cell->column == yes_column) return kAnswerYes;
-      if (cell && cell->row == row && cell->column == no_column) return kAnswerNo;
-      continue;
-    }
-    if (input.key == kAnswerYes || input.key == kAnswerNo || input.key == keycode::esc) return input.key;
+    const uint16_t key = read_yes_no_input(box);
+    if (key == kAnswerYes || key == kAnswerNo || key == keycode::esc) return key;
     beep_error();
   }
 }
@@ -192,6 +181,25 @@ uint16_t ask_in_box(TextWindow& box, char box_kind, const char* choices, uint16_
 }
 
 }  // namespace
+
+uint16_t read_yes_no_input(const TextWindow& window) {
+  // The Y and the N stand 6 and 4 cells before the cursor that follows
+  // "(Y/N)? ". Counted along the interior's rows, as the text was written,
+  // this holds where the question wrapped or scrolled too.
+  const int width = window_width(window);
+  const uint16_t cursor = win_get_cursor(window);
+  const int end = (cursor >> 8) * width + (cursor & 0xFF);
+  const auto is_at = [width](const InteriorCell& cell, int index) {
+    return index >= 0 && width > 0 && cell.row == index / width && cell.column == index % width;
+  };
+  for (;;) {
+    const pc::InputEvent input = read_input_upper();
+    if (!input.is_mouse) return input.key;
+    const auto cell = input.mouse.is_click() ? win_interior_cell(window, input.mouse) : std::nullopt;
+    if (cell && is_at(*cell, end - 6)) return kAnswerYes;
+    if (cell && is_at(*cell, end - 4)) return kAnswerNo;
+  }
+}
 
 uint16_t ask_box(char box_kind, int16_t top_row, BoxText box_text, const HelpLocation* help_list, int16_t color_set,
                  std::span<char> answer, uint16_t answer_len) {

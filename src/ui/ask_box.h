@@ -20,6 +20,13 @@ using BoxText = std::span<const char* const>;
 // The box's answer field never holds more than this many characters.
 inline constexpr std::size_t BOX_ANSWER_MAX = 99;
 
+struct TextWindow;
+
+// Waits for the answer to a question whose text ends in "(Y/N)? " at the
+// window's cursor: the next key, upper-cased (F1 opens help), or Y or N for
+// a click on the question's Y or N. Every other click is passed over.
+uint16_t read_yes_no_input(const TextWindow& window);
+
 // Shows the box and returns its answer:
 //   'A'  any key, after " Press any key to continue ... "  -> the key's code
 //   'Y'  Y or N (either case), or a click on the Y or the N -> 89, 78 or 27

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/secret_text.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"
@@ -35,7 +36,16 @@ bool is_allowed(const char* allowed, uint16_t key) {
   return false;
 }
 
+// A field that takes '\' as a name separator but not '/' (the file-name and
+// directory fields) takes a typed '/' as '\': on this host names are written
+// with '/', and the field stores and shows the separator it knows.
+uint16_t as_separator(const char* allowed, uint16_t key) {
+  const bool names = allowed != nullptr && *allowed != '\0' && is_allowed(allowed, '\\') && !is_allowed(allowed, '/');
+  return key == '/' && names ? '\\' : key;
+}
+
 void type_character(Field& field, uint16_t key, const char* allowed) {
+  key = as_separator(allowed, key);
   if (!is_allowed(allowed, key) || !is_typable(key)) {
     beep_error();
     return;
@@ -110,6 +120,7 @@ void apply_key(Field& field, uint16_t key, bool exit_key, const char* allowed) {
 void draw_field(TextWindow* window, int row, int column, const char* text, std::size_t length, std::size_t width,
                 char fill) {
   char line[EDIT_MAX_LENGTH + 1];
+  const host::ScopedClear clear_line(line, sizeof line);  // the field may hold a key
   std::memcpy(line, text, length);
   std::memset(line + length, fill, width - length);
   line[width] = '\0';
@@ -128,14 +139,18 @@ uint16_t edit_field(std::span<char> text, const char* allowed, uint16_t width, u
   // The text can never grow past the working buffer nor past the caller's
   // buffer, less its NUL.
   const std::size_t room = text.empty() ? 0 : std::min(EDIT_MAX_LENGTH, text.size() - 1);
+  // The working copies may hold a key (the options form, Install > Keys):
+  // cleared however the edit ends, as every other key buffer is.
   Field field;
+  const host::ScopedClear clear_field(&field, sizeof field);
   if (!text.empty()) {
     field.length = ::strnlen(text.data(), room);
     std::memcpy(field.text, text.data(), field.length);
   }
   field.width = std::max(std::min<std::size_t>(width, room), field.length);
   field.pos = start == 1 ? 0 : field.length;
-  const Field initial = field;
+  Field initial = field;
+  const host::ScopedClear clear_initial(&initial, sizeof initial);
 
   TextWindow* window = active_window;
   const uint16_t origin = window != nullptr ? win_get_cursor(*window) : 0;

@@ -11,7 +11,8 @@ inline constexpr std::size_t EDIT_MAX_LENGTH = 103;
 // Edits `text` in place at the active window's cursor.
 //
 // `allowed` lists the characters that may be typed (empty or null: every
-// character the editor accepts, codes 32-126 and 176-238). `width` is the
+// character the editor accepts, codes 32-126 and 176-238); a set that holds
+// '\' but not '/' (the file-name fields) takes a typed '/' as '\'. `width` is the
 // field width and maximum length; a longer initial text widens the field.
 // `start` 1 puts the cursor on the first character, any other value behind
 // the last. Enter, Esc and the three exit keys end the edit; a caller that

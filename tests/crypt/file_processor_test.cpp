@@ -142,6 +142,47 @@ TEST_F(ProcessorTest, OverwriteQuestionYesErasesTheOldFile) {
   EXPECT_TRUE(dir.read("OUT.ENC") == cryptest::expected_output(bytes, "Keyless", 2, 'E'));
 }
 
+// A click on the Y of "(Y/N)?" answers as the key does, also where the
+// question wraps between the bracket and the Y; clicks elsewhere, on the
+// bracket and the slash, are passed over without a beep.
+TEST_F(ProcessorTest, ClickOnTheYOfTheOverwriteQuestionReplacesTheFile) {
+  const std::vector<uint8_t> bytes = plain(300);
+  // The question's window has its interior at screen row 10, column 1, 78
+  // wide; "\n  OK to erase " puts the name at index 78 + 14.
+  for (const std::size_t name_length : {std::size_t{0}, std::size_t{62}}) {
+    const std::string name = name_length == 0 ? dir.dos("OUT.ENC")
+                                              : dir.dos(std::string(name_length - dir.dos().size() - 1, 'W'));
+    ASSERT_TRUE(name_length == 0 || name.size() == name_length);
+    dir.write(name.substr(dir.dos().size() + 1), {1, 2, 3});
+    const auto cell_of = [&](std::size_t index) { return std::pair{10 + int(index / 78), 1 + int(index % 78)}; };
+    const std::size_t bracket = 78 + 14 + name.size() + 1;
+    if (name_length != 0) {
+      ASSERT_EQ(cell_of(bracket).second, 78) << "the bracket ends a row";
+    }
+    std::vector<std::pair<int, int>> clicks = {cell_of(bracket), cell_of(bracket + 2), cell_of(bracket + 1)};
+    std::string question;
+    backend.on_keys_exhausted([&] {
+      if (question.empty()) question = testsupport::screen_dump();
+      if (!clicks.empty()) {
+        backend.push_mouse({pc::MouseAction::press, pc::MouseButton::left, static_cast<uint8_t>(clicks.front().first),
+                            static_cast<uint8_t>(clicks.front().second)});
+        clicks.erase(clicks.begin());
+        return true;
+      }
+      if (backend.key_waits() > 8) return false;
+      backend.push_key('x');  // past the trace
+      return true;
+    });
+    const int beeps_before = beeps();
+    process(dir.dos("PLAIN.TXT"), name);
+    EXPECT_NE(question.find("Output file exists!"), std::string::npos) << question;
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(beeps(), beeps_before);
+    EXPECT_TRUE(dir.read(name.substr(dir.dos().size() + 1)) == cryptest::expected_output(bytes, "Keyless", 1, 'E'))
+        << name;
+  }
+}
+
 // A new output takes the source's permission bits less the umask, so a
 // private plaintext does not become readable by all; a replaced one keeps
 // its own.

@@ -95,13 +95,16 @@ class TitleScreen(E2ETestCase):
         self.tmux.resize(80, 25)
         self.tmux.wait_for(lambda s: s == before, what="the whole screen repainted as it was")
 
-        # A key typed while the notice shows waits for the screen to come back.
+        # A key typed while the notice shows is dropped: nobody saw what it would do.
         self.tmux.resize(79, 25)
         self.tmux.wait_for("it needs 80 x 25 and has 79 x 25.")
         self.tmux.keys("q")
         time.sleep(0.5)
-        self.assertNotIn("Exit-DOS", self.tmux.screen())
         self.tmux.resize(80, 25)
+        self.tmux.wait_for(lambda s: s == before, what="the screen as it was")
+        time.sleep(0.5)
+        self.assertNotIn("Exit-DOS", self.tmux.screen())
+        self.tmux.keys("q")
         self.tmux.wait_for("Exit-DOS")
         self.tmux.keys("e")
         self.assertEqual(self.tmux.wait_exit(), 0)

@@ -12,6 +12,7 @@
 
 #include "screen/window.h"
 #include "screen/window_output.h"
+#include "state/config_record.h"
 #include "support/headless.h"
 #include "ui/ui_fixture.h"
 
@@ -121,6 +122,36 @@ TEST_F(LineEditorTest, RefusedKeysBeepAndChangeNothing) {
   // An allowed character inside the accepted range goes in.
   EXPECT_EQ(edit("12", {'5', 13}, 10, 0, "0123456789"), 13);
   EXPECT_STREQ(text, "125");
+}
+
+// The file-name and directory fields take a '/' as the '\\' they know and
+// accept '~' (the listing's aliases); other fields keep '/' as it is.
+TEST_F(LineEditorTest, NameFieldsTakeASlashAsABackslash) {
+  EXPECT_EQ(edit("", {'/', 't', 'm', 'p', '/', 'L', 'O', 'N', 'G', '~', '1', 13}, 20, 0, file_name_chars), 13);
+  EXPECT_STREQ(text, "\\tmp\\LONG~1");
+  EXPECT_EQ(field_on_screen(11), "\\tmp\\LONG~1");
+  EXPECT_EQ(beeps(), 0);
+  struct Case {
+    const char* allowed;
+    const char* result;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"", "a/b", 0},         // any character: the slash is a slash (the key field)
+      {"ab/\\", "a/b", 0},   // a set that takes '/' itself
+      {"ab", "ab", 1},        // no separator at all: refused
+  };
+  for (const Case& c : cases) {
+    const int before = beeps();
+    EXPECT_EQ(edit("", {'a', '/', 'b', 13}, 10, 0, c.allowed), 13);
+    EXPECT_STREQ(text, c.result) << c.allowed;
+    EXPECT_EQ(beeps() - before, c.beeps) << c.allowed;
+  }
+  // Blanks and wildcards stay refused.
+  const int before = beeps();
+  EXPECT_EQ(edit("", {' ', '*', '?', 'x', 13}, 10, 0, file_name_chars), 13);
+  EXPECT_STREQ(text, "x");
+  EXPECT_EQ(beeps() - before, 3);
 }
 
 TEST_F(LineEditorTest, ExitKeysEndTheEditAndKeepTheText) {

@@ -115,7 +115,8 @@ void push_key(InputQueue& out, uint16_t code) { out.push_back(InputEvent::of_key
 // (release): b is the button (0-2, 64 and 65 for the wheel, plus 4, 8 and 16
 // for Shift, Alt and Ctrl, plus 32 for motion), x and y count from 1. Only
 // presses, releases and the vertical wheel on the 80 x 25 screen are events;
-// motion, other buttons and places past the screen give nothing.
+// motion, other buttons, codes past the form's eight bits (256 and up, which
+// no terminal sends) and places past the screen give nothing.
 std::optional<MouseEvent> sgr_mouse(std::string_view text, uint8_t final_byte) {
   if (text.empty() || text[0] != '<') return std::nullopt;
   unsigned field[3] = {};
@@ -135,7 +136,7 @@ std::optional<MouseEvent> sgr_mouse(std::string_view text, uint8_t final_byte) {
   }
   const unsigned b = field[0], x = field[1], y = field[2];
   if (count != 3 || x < 1 || y < 1 || x > kScreenColumns || y > kScreenRows) return std::nullopt;
-  if ((b & (32 | 128)) != 0) return std::nullopt;  // motion, or buttons past the fifth
+  if (b > 255 || (b & (32 | 128)) != 0) return std::nullopt;  // not a button code, motion, buttons past the fifth
   MouseEvent event;
   event.row = static_cast<uint8_t>(y - 1);
   event.column = static_cast<uint8_t>(x - 1);

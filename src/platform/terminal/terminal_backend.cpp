@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/mouse_support.h"
 #include "platform/terminal/terminal_signals.h"
 
 // term.h defines macros named like terminfo capabilities; keep them out of
@@ -34,11 +36,6 @@ constexpr int kEscapeTimeoutMs = 50;
 // the reverse order.
 constexpr const char* kMouseReportsOn = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* kMouseReportsOff = "\x1b[?1006l\x1b[?1000l";
-
-bool mouse_wanted() {
-  const char* setting = std::getenv("CLKBX_MOUSE");
-  return setting == nullptr || std::strcmp(setting, "0") != 0;
-}
 
 // Terminfo string capability, or nothing when the terminal lacks it.
 const char* capability(const char* name) {
@@ -125,19 +122,18 @@ std::optional<std::string> TerminalBackend::unusable_reason() {
   return std::nullopt;
 }
 
-TerminalBackend::TerminalBackend()
-    : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), mouse_(mouse_wanted()), decoder_(utf8_) {
+TerminalBackend::TerminalBackend() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0), decoder_(utf8_) {
+  // Ask terminfo for the color count and the mouse without touching the screen yet.
+  int error = 0;
+  const bool described = setupterm(nullptr, STDOUT_FILENO, &error) == OK;
+  mouse_ = mouse_reports_wanted(std::getenv("CLKBX_MOUSE"), std::getenv("TERM"),
+                                described && capability("kmous") != nullptr);
+  if (!described) return;
   // A user who asked for no color gets the monochrome display: its default
   // colors, and attributes drawn as bold, underline and reverse only.
-  if (color_refused()) return;
-  // Ask terminfo for the color count without touching the screen yet.
-  int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) {
-    colors_ = tigetnum("colors");
-    if (colors_ < 0) colors_ = 0;
-    del_curterm(cur_term);
-    cur_term = nullptr;
-  }
+  if (!color_refused()) colors_ = std::max(tigetnum("colors"), 0);
+  del_curterm(cur_term);
+  cur_term = nullptr;
 }
 
 TerminalBackend::~TerminalBackend() { stop(); }
@@ -342,14 +338,17 @@ void TerminalBackend::handle_resize() {
   clearok(curscr, TRUE);
   const bool was_too_small = too_small_;
   too_small_ = rows < kScreenRows || columns < kScreenColumns;
-  // The notice answers no mouse: reports stop while it shows, and clicks
-  // meant for the screen it covers are dropped.
+  // The notice answers no mouse: reports stop while it shows.
   if (too_small_ != was_too_small) report_mouse(!too_small_);
   if (too_small_) {
-    std::erase_if(keys_, [](const InputEvent& event) { return event.is_mouse; });
+    // Nobody sees what a key would do now, nor what was typed ahead: a
+    // wipe or overwrite question could be answered unseen. Keys and clicks
+    // are dropped until the screen is back.
+    keys_.clear();
     show_size_notice(rows, columns);
     return;
   }
+  if (was_too_small) drop_unseen_input();
   // Everything is drawn again from the last frame.
   shown_valid_ = false;
   present(VideoFrame(shown_));
@@ -382,11 +381,27 @@ void TerminalBackend::pump_input(int timeout_ms) {
     }
   }
   if (decoder_.pending() && now_us() - last_input_us_ >= kEscapeTimeoutMs * 1000u) decoder_.timeout(keys_);
+  if (too_small_) keys_.clear();  // typed at the notice: dropped, never queued
+}
+
+// What the terminal still holds when the screen comes back was typed while
+// the notice showed: it is read and dropped, an unfinished sequence with it.
+void TerminalBackend::drop_unseen_input() {
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
+    uint8_t buffer[512];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) break;  // an end or an error is met by the next wait
+    decoder_.feed(buffer, static_cast<size_t>(count), keys_);
+  }
+  (decoder_.timeout)(keys_);
+  keys_.clear();
 }
 
 InputEvent TerminalBackend::wait_input() {
   start();
-  // While the terminal is too small, keys are read and kept, not given out.
+  // While the terminal is too small, keys are read and dropped.
   while (keys_.empty() || too_small_) {
     int timeout = -1;
     if (decoder_.pending()) {

@@ -4,8 +4,10 @@
 // taken over on the first screen or key operation (alternate screen, raw
 // mode, mouse reporting) and given back as it was by the destructor or by the
 // signal handlers, and taken again when the program continues after a stop.
-// Mouse reporting stays off when the environment has CLKBX_MOUSE=0, so that
-// the terminal's own text selection keeps working.
+// Mouse reporting is asked for only from a terminal that has a mouse, and
+// stays off when the environment has CLKBX_MOUSE=0, so that the terminal's
+// own text selection keeps working (mouse_support.h). While the terminal is
+// too small for the screen, keys and clicks are dropped.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -61,6 +63,7 @@ class TerminalBackend final : public Backend {
   // Reads what the terminal sent, waiting at most timeout_ms (-1: no limit).
   void pump_input(int timeout_ms);
   void handle_resize();
+  void drop_unseen_input();
   void show_size_notice(int rows, int columns);
   // Acts on the signals noted since the last look: a continue or a resize.
   void service_signals();
@@ -76,7 +79,7 @@ class TerminalBackend final : public Backend {
   int colors_ = 0;
   bool utf8_ = true;
   bool started_ = false;
-  bool mouse_ = true;
+  bool mouse_ = false;  // mouse reports asked for (mouse_support.h)
   bool setup_failed_ = false;  // start threw: nothing is shown any more
   bool too_small_ = false;  // smaller than the screen: a notice shows instead
   KeyDecoder decoder_;

@@ -155,6 +155,26 @@ TEST(KeyDecoder, SgrMouseReports) {
   }
 }
 
+// The SGR form's button codes fit in eight bits. Larger ones read through the
+// low bits would be a left press, a wheel turn or a release: all are refused,
+// whatever their low bits say, and eat nothing after them.
+TEST(KeyDecoder, SgrButtonCodesPastEightBitsAreRefused) {
+  const std::string x = "120";
+  const std::string_view refused[] = {
+      "\x1b[<256;20;2Mx",   "\x1b[<256;20;2mx",  "\x1b[<257;1;1Mx",   "\x1b[<258;80;25mx", "\x1b[<320;40;12Mx",
+      "\x1b[<321;40;12Mx",  "\x1b[<512;1;1Mx",   "\x1b[<1024;10;5Mx", "\x1b[<65536;10;5Mx",
+      "\x1b[<4294967296;10;5Mx", "\x1b[<99999999999999999999;10;5Mx",
+  };
+  for (std::string_view bytes : refused) {
+    EXPECT_EQ(decode_all(bytes), std::vector<std::string>{x}) << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(decode_all(bytes, true), std::vector<std::string>{x}) << testing::PrintToString(std::string(bytes));
+  }
+  // The highest codes of the form still act: Ctrl+Alt+Shift with the left
+  // button (28), and leading zeros change nothing.
+  EXPECT_EQ(decode_all("\x1b[<28;20;2Mx"), (std::vector<std::string>{"press left 1,19", x}));
+  EXPECT_EQ(decode_all("\x1b[<0000;20;2Mx"), (std::vector<std::string>{"press left 1,19", x}));
+}
+
 TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyAfterAPause) {
   pc::KeyDecoder d;
   pc::InputQueue out;
