@@ -11,6 +11,7 @@
 #include "cli/progress_line.h"
 #include "cli/source_wipe.h"
 #include "platform/host/host_files.h"
+#include "platform/host/interrupt_cleanup.h"
 #include "platform/host/stream_files.h"
 #include "platform/terminal/host_terminal.h"
 
@@ -100,6 +101,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     uint64_t total = 0;
     for (const PlannedFile& file : plan.files) total += file.size;
     ProgressLine progress(err, !line.quiet && host::is_terminal(2), encrypting ? "encrypting" : "decrypting", total);
+    const host::HoldInterruptHandlers handlers_for_the_run;
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
       if (plan.files.size() > 1)

@@ -4,10 +4,12 @@ input (-k -): plain runs without a terminal, a full loop-mounted file system
 and a file-size limit for the faults, and tmux for the progress line."""
 
 import os
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -219,6 +221,32 @@ class WipeSource(ManyFilesTestCase):
                 self.assertEqual((code, out), (2, ""), err)
                 self.assertIn(message, err)
         self.assertEqual(self.read("a"), b"x")
+
+
+class SignalMidRun(ManyFilesTestCase):
+    def test_a_signal_while_the_second_file_is_written_leaves_nothing_half_made(self):
+        shim = os.path.join(SHIMS, "slow_read.so")
+        if not os.path.exists(shim):
+            self.skipTest("the preload library %s is not built" % shim)
+        for name in ("a", "b", "c"):
+            with open(self.path(name), "wb") as f:
+                f.truncate(8 * MIB)
+        env = dict(os.environ, LD_PRELOAD=shim,
+                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        process = subprocess.Popen([os.path.abspath(E2ETestCase.program), "-e", "-S", ".enc", "-k", "key.txt",
+                                    "a", "b", "c"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 60
+        # The first output is in place and the second one's temporary is being written.
+        while not (os.path.exists(self.path("a.enc")) and
+                   any(n.endswith(".tmp") for n in os.listdir(self.dir))):
+            self.assertIsNone(process.poll(), "the run ended before it could be stopped")
+            self.assertLess(time.monotonic(), deadline, "the second file was never begun")
+            time.sleep(0.02)
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=30), -signal.SIGTERM)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a", "a.enc", "b", "c", "key.txt"])
+        self.assertEqual(os.path.getsize(self.path("a.enc")), 8 * MIB)
 
 
 class FullFileSystem(ManyFilesTestCase):
