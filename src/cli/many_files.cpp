@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <sstream>
 
 #include "cli/batch_commands.h"
 #include "cli/batch_key.h"
@@ -67,8 +68,15 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
     return false;
   }
   const FileJob job{file.source.c_str(), file.destination.c_str(), line.force};
-  const std::optional<host::OutputTarget> target = check_job_target(job, source.file, err);
-  if (!target) return false;
+  // A refusal goes on a line of its own; the progress line is left alone
+  // for every file that goes ahead.
+  std::ostringstream refusal;
+  const std::optional<host::OutputTarget> target = check_job_target(job, source.file, refusal);
+  if (!target) {
+    progress.line.finish();
+    err << refusal.str();
+    return false;
+  }
   const auto written = write_job_output(job, source.file, *target, settings, progress, err);
   if (!written) return false;
   if (!line.wipe_source) return true;
