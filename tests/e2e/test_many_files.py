@@ -281,6 +281,33 @@ class FullFileSystem(ManyFilesTestCase):
         self.assertEqual(sorted(os.listdir(self.path("disk"))), ["big", "lost+found", "small.enc"])
 
 
+class InATerminal(E2ETestCase):
+    def test_the_key_is_asked_once_for_the_whole_run(self):
+        for name in ("a", "b", "c"):
+            self.write_file(name, data(ord(name), 5000))
+        self.tmux.start("-e", "-S", ".enc", "a", "b", "c")
+        self.tmux.wait_for("Key:")
+        self.tmux.type("typed key")
+        self.tmux.keys("Enter")
+        self.tmux.wait_for("The same key again:")
+        self.tmux.type("typed key")
+        self.tmux.keys("Enter")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+        screen = self.tmux.screen()
+        self.assertEqual((screen.count("Key:"), screen.count("The same key again:")), (1, 1), screen)
+        self.assertIn("clkbx: 3 files done, 0 skipped, 0 failed", screen)
+        # Decrypting asks once, without the confirmation.
+        self.tmux.shell("clear")
+        self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
+        self.tmux.start("-d", "-S", ".enc", "-f", "a.enc", "b.enc", "c.enc")
+        self.tmux.wait_for("Key:")
+        self.tmux.type("typed key")
+        self.tmux.keys("Enter")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+        screen = self.tmux.screen()
+        self.assertEqual((screen.count("Key:"), screen.count("The same key again:")), (1, 0), screen)
+        self.assertEqual(self.read_file("b"), data(ord("b"), 5000))
+
 class ProgressOfARun(E2ETestCase):
     def test_the_progress_line_shows_which_file_of_how_many(self):
         shim = os.path.join(SHIMS, "slow_read.so")
