@@ -4,7 +4,7 @@
 # already in the cache, then clkbx's peak memory on a small and a large file.
 #
 #   bench/whole_program.sh                   all of them
-#   bench/whole_program.sh stats wipe        only those (encrypt, stream, stats, wipe, memory)
+#   bench/whole_program.sh stats wipe        only those (encrypt, stream, stats, wipe, many, memory)
 #
 # Options: --dir=PATH       where the files go (default /var/tmp: a real disk, so
 #                           the wipe's flushes count)
@@ -29,11 +29,11 @@ for arg in "$@"; do
     --megabytes=*) megabytes=${arg#--megabytes=} ;;
     --runs=*) runs=${arg#--runs=} ;;
     --program=*) program=${arg#--program=} ;;
-    encrypt | stream | stats | wipe | memory) sections+=("$arg") ;;
+    encrypt | stream | stats | wipe | many | memory) sections+=("$arg") ;;
     *) echo "whole_program.sh: unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
-[ ${#sections[@]} -gt 0 ] || sections=(encrypt stream stats wipe memory)
+[ ${#sections[@]} -gt 0 ] || sections=(encrypt stream stats wipe many memory)
 
 CLKBX_BENCH=1 CLKBX_WHOLE_BENCH=1 "$src/tools/ensure-deps.sh"
 if [ -z "$program" ]; then
@@ -68,17 +68,19 @@ peak() {  # COMMAND...: its peak resident size in KiB
 one_cpu() { taskset -pc $$ | sed 's/.*: //; s/[-,].*//'; }  # the first processor this shell may use
 line() { printf '  %-16s %12s %12s\n' "$@"; }
 
-# Prints clkbx's time over the other tool's from a hyperfine JSON export.
-report() {  # JSON SUBJECT-INDEX BASELINE-INDEX GOAL
+# Prints clkbx's time over the other tool's from a hyperfine JSON export, by
+# the mean (or the figure named last, such as median) and the fastest run.
+report() {  # JSON SUBJECT-INDEX BASELINE-INDEX GOAL [mean|median]
   python3 - "$@" <<'PY'
 import json, sys
 path, subject, baseline, goal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+by = sys.argv[5] if len(sys.argv) > 5 else "mean"
 results = json.load(open(path))["results"]
 s, b = results[subject], results[baseline]
-mean, fastest = s["mean"] / b["mean"], s["min"] / b["min"]
-print("  %-16s / %-12s mean %6.3f  fastest %6.3f  goal <= %-7g %-6s (%.3f s / %.3f s, %.1f times as fast)"
-      % (s["command"], b["command"], mean, fastest, goal, "met" if mean <= goal else "MISSED",
-         s["mean"], b["mean"], b["mean"] / s["mean"]))
+typical, fastest = s[by] / b[by], s["min"] / b["min"]
+print("  %-16s / %-12s %-6s %6.3f  fastest %6.3f  goal <= %-7g %-6s (%.3f s / %.3f s, %.1f times as fast)"
+      % (s["command"], b["command"], by, typical, fastest, goal, "met" if typical <= goal else "MISSED",
+         s[by], b[by], b[by] / s[by]))
 PY
 }
 
@@ -136,6 +138,20 @@ for section in "${sections[@]}"; do
         -n "shred -n 9" "shred -n 9 $(q "$work/victim")"
       results+=("$(report "$work/wipe.json" 0 1 0.5)")
       rm -f "$work/victim"
+      ;;
+    many)
+      # Many small files in one run: a folder of 1000 files of 4 KiB, each
+      # encrypted beside itself with -r -S, against cp -r of the same folder.
+      # Both make 1000 new files; what is timed is the cost per file (the
+      # walk, the opens, the temporary and its rename), not the bytes.
+      mkdir "$work/many"
+      for i in $(seq -w 1 1000); do head -c 4096 /dev/urandom >"$work/many/f$i"; done
+      hf --warmup 1 --export-json "$work/many.json" \
+        --prepare "find $(q "$work/many") -name '*.enc' -delete; rm -rf $(q "$work/copy"); sync" \
+        -n "clkbx -r -S" "$(q "$program") -e -q -r -S .enc -m 5 -k $(q "$work/key") $(q "$work/many")" \
+        -n "cp -r" "cp -r --reflink=never $(q "$work/many") $(q "$work/copy")"
+      results+=("$(report "$work/many.json" 0 1 1.5 median)")
+      rm -rf "$work/many" "$work/copy"
       ;;
     memory)
       # Peak resident size must not grow with the file.

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "cli/batch_key.h"
+#include "cli/file_job.h"
+#include "cli/many_files.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/source_wipe.h"
 #include "config/config_file.h"
 #include "config/config_store.h"
 #include "crypt/cipher.h"
@@ -53,14 +56,6 @@ int method_of(const CommandLine& line, const ConfigRecord& config, std::ostream&
   return 0;
 }
 
-void report_target_problem(const host::Problem& problem, const char* source_name, const char* destination_name,
-                           std::ostream& err) {
-  if (problem.failure == host::Failure::same_as_source)
-    report(err) << quoted(destination_name) << " is the same file as " << quoted(source_name) << '\n';
-  else
-    report(err) << "cannot create " << quoted(destination_name) << ": " << host::problem_text(problem) << '\n';
-}
-
 // A source of "-", or a pipe that is standard input under another name
 // (/dev/stdin): its data, so the key cannot be read from it.
 bool source_is_standard_input(const char* source_name, const dos::File& source) {
@@ -71,11 +66,6 @@ bool source_is_standard_input(const char* source_name, const dos::File& source) 
 // The key comes from standard input when no stored key, key file or
 // terminal gives it. That input must not be one of the command's own files
 // (`< SOURCE`): the file's first line would be taken for the key.
-// An operand as messages name it: "-" is one of the standard streams.
-std::string label_of(const char* name, const char* stream) {
-  return host::is_standard_stream_name(name) ? std::string(stream) : quoted(name);
-}
-
 // A key file that is the source or the destination under any name would
 // give the data's first line as the key (and, for a "-" source read through
 // /dev/stdin, take it out of the output).
@@ -94,7 +84,8 @@ bool key_file_is_a_named_file(const CommandLine& line, const host::Opened& sourc
 
 bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& source, const host::OutputTarget& target,
                                std::ostream& err) {
-  if (line.key_file != nullptr) return key_file_is_a_named_file(line, source, target, err);
+  if (line.key_file != nullptr && !host::is_standard_stream_name(line.key_file))
+    return key_file_is_a_named_file(line, source, target, err);
   if (line.key_slot != 0 || (host::is_terminal(0) && host::has_controlling_terminal()) ||
       source_is_standard_input(line.files[0], source.file))
     return false;  // the key does not come from standard input
@@ -110,100 +101,42 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
   return true;
 }
 
-// The progress line's observer, when the line is shown.
-BlockObserver progress_observer(ProgressLine& progress, uint64_t& done) {
-  return [&progress, &done](const BlockTrace& block) {
-    done += static_cast<uint64_t>(block.size);
-    progress.update(done);
-  };
-}
-
-// Runs the transformation with the progress line. A stream's length is not
-// known: the line then shows bytes and the rate.
-TransformResult transform_with_progress(const CommandLine& line, dos::File& source, dos::File& destination,
-                                        const TransformSettings& settings, std::ostream& err) {
+// The progress line of the one file of the command, when it is shown. A
+// stream's length is not known: the line then shows bytes and the rate.
+ProgressLine progress_of(const CommandLine& line, const dos::File& source, char mode, std::ostream& err) {
   const int64_t length = host::is_regular_file(source) ? source.length64() : -1;
-  const bool show_progress = !line.quiet && host::is_terminal(2);
-  ProgressLine progress(err, show_progress, settings.mode == 'E' ? "encrypting" : "decrypting",
-                        length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
-  uint64_t done = 0;
-  const TransformResult result =
-      transform_file(source, destination, settings, show_progress ? progress_observer(progress, done) : nullptr);
-  progress.finish();
-  source.close();
-  return result;
-}
-
-// The message of a transformation that failed part way, without its end.
-void report_failure(const TransformResult& result, const std::string& source, const std::string& destination,
-                    std::ostream& err) {
-  switch (result.status) {
-    case TransformStatus::done:
-      break;
-    case TransformStatus::read_failed:
-      report(err) << "error reading " << source << ": " << host::error_text(result.error);
-      break;
-    case TransformStatus::write_failed:
-      report(err) << "error writing " << destination << ": " << host::error_text(result.error);
-      break;
-    case TransformStatus::no_memory:
-      report(err) << "not enough memory";
-      break;
-  }
-}
-
-// Transforms the open source into the temporary and puts it in place.
-// True when the destination now holds the complete output; otherwise the
-// destination is as it was and the message names the true cause.
-bool write_output(const CommandLine& line, host::Opened& source, host::TemporaryOutput& output,
-                  const TransformSettings& settings, std::ostream& err) {
-  const std::string source_label = label_of(line.files[0], "standard input");
-  const std::string destination_label = quoted(line.files[1]);
-  const TransformResult result = transform_with_progress(line, source.file, output.file(), settings, err);
-  if (result.status == TransformStatus::done) {
-    if (const host::Problem lost = output.close()) {
-      report(err) << "error writing " << destination_label << ": " << host::problem_text(lost);
-    } else if (const host::Problem problem = output.commit()) {
-      report(err) << "cannot create " << destination_label << ": " << host::problem_text(problem);
-    } else {
-      return true;
-    }
-  }
-  report_failure(result, source_label, destination_label, err);
-  err << "; " << destination_label << " not written\n";
-  return false;
+  return ProgressLine(err, !line.quiet && host::is_terminal(2), mode == 'E' ? "encrypting" : "decrypting",
+                      length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
 }
 
 // Into a file: a temporary beside it, renamed over it once complete.
 int transform_into_file(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
                         const TransformSettings& base, std::ostream& err) {
-  const char* source_name = line.files[0];
-  const char* destination_name = line.files[1];
+  const FileJob job{line.files[0], line.files[1], line.force};
   // Refused before the key is asked for, as the full-screen command does.
-  host::OutputExpectation expected;
-  expected.replace_any = line.force;
-  const host::TargetCheck check = host::check_output_target(destination_name, source.file, expected);
-  if (check.problem) {
-    report_target_problem(check.problem, source_name, destination_name, err);
-    return kExitFailed;
+  const std::optional<host::OutputTarget> target = check_job_target(job, source.file, err);
+  if (!target) return kExitFailed;
+  if (key_input_is_a_named_file(line, source, *target, err)) return kExitFailed;
+  if (line.wipe_source && !host::is_regular_file(source.file)) {
+    report(err) << "--wipe-source wipes a file, and " << quoted(line.files[0]) << " is a stream\n" << kUsageHint;
+    return kExitUsage;
   }
-  if (key_input_is_a_named_file(line, source, check.target, err)) return kExitFailed;
+  const std::optional<host::FileIdentity> source_identity = host::identity_of_file(source.file);
 
-  const bool from_input = source_is_standard_input(source_name, source.file);
+  const bool from_input = source_is_standard_input(line.files[0], source.file);
   const KeyResult key = obtain_key(KeySource{line.key_slot, line.key_file, base.mode == 'E', from_input}, config);
   if (!key.error.empty()) {
     report(err) << key.error << '\n';
     return kExitFailed;
   }
-
-  host::TemporaryOutput output;
-  if (const host::Problem problem = output.create(check.target)) {
-    report(err) << "cannot create a temporary file beside " << quoted(destination_name) << ": "
-        << host::problem_text(problem) << "; nothing written\n";
-    return kExitFailed;
-  }
   const TransformSettings settings{key.key.c_str(), base.method, base.mode};
-  return write_output(line, source, output, settings, err) ? kExitDone : kExitFailed;
+  ProgressLine progress = progress_of(line, source.file, base.mode, err);
+  const auto written = write_job_output(job, source.file, *target, settings, JobProgress{progress}, err);
+  progress.finish();
+  if (!written) return kExitFailed;
+  if (!line.wipe_source) return kExitDone;
+  const CheckedOutput checked{job.source_name, source_identity, target->path, *written};
+  return wipe_checked_source(checked, settings, line.quiet, err) ? kExitDone : kExitFailed;
 }
 
 // Refuses what may not go into an open stream destination: ciphertext onto
@@ -229,6 +162,10 @@ int stream_destination_refusal(const CommandLine& line, const host::Opened& sour
 int transform_into_stream(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
                           const TransformSettings& base, std::ostream& err) {
   const std::string destination_label = label_of(line.files[1], "standard output");
+  if (line.wipe_source) {
+    report(err) << "--wipe-source reads DEST back, which " << destination_label << " cannot be\n" << kUsageHint;
+    return kExitUsage;
+  }
   host::Opened destination = host::open_stream_destination(line.files[1]);
   if (!destination.file) {
     report(err) << "cannot open " << destination_label << ": " << host::problem_text(destination.problem) << '\n';
@@ -246,7 +183,9 @@ int transform_into_stream(const CommandLine& line, const ConfigRecord& config, h
   }
   const host::IgnoreBrokenPipe broken_pipe;
   const TransformSettings settings{key.key.c_str(), base.method, base.mode};
-  TransformResult result = transform_with_progress(line, source.file, destination.file, settings, err);
+  ProgressLine progress = progress_of(line, source.file, base.mode, err);
+  TransformResult result = transform_with_progress(source.file, destination.file, settings, JobProgress{progress});
+  progress.finish();
   if (!destination.file.close() && result.status == TransformStatus::done) {
     result.status = TransformStatus::write_failed;
     result.error = dos::last_error();
@@ -303,6 +242,14 @@ int run_transform(const CommandLine& line, std::ostream& err) {
   const int method = method_of(line, config, err);
   if (method == 0) return kExitFailed;
 
+  if (line.suffix != nullptr) return run_suffix_files(line, config, method, err);
+
+  // A stream is not opened at all: opening a fifo waits for a writer.
+  if (line.wipe_source && host::path_kind(source_name) != host::PathKind::regular &&
+      host::path_kind(source_name) != host::PathKind::missing) {
+    report(err) << "--wipe-source wipes a file, and " << quoted(source_name) << " is not one\n" << kUsageHint;
+    return kExitUsage;
+  }
   host::Opened source = host::open_source(source_name);
   if (!source.file) {
     report(err) << "cannot open " << label_of(source_name, "standard input") << ": "

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/command_line.h"
+#include "platform/host/host_files.h"
 
 // Exit statuses of the command-line face.
 inline constexpr int kExitDone = 0;
@@ -22,3 +23,7 @@ int run_batch(const CommandLine& line, std::ostream& out, std::ostream& err);
 int run_transform(const CommandLine& line, std::ostream& err);
 int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err);
 int run_wipe(const CommandLine& line, std::ostream& err);
+
+// The wipe of --wipe on a file already opened for update, with its progress
+// line and its messages; true when it was overwritten and deleted.
+bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::ostream& err);

@@ -123,7 +123,9 @@ std::optional<std::string> key_problem(std::string_view key) {
 
 KeyResult obtain_key(const KeySource& source, const ConfigRecord& config) {
   if (source.key_slot != 0) return key_from_slot(source.key_slot, config);
-  if (source.key_file != nullptr) return key_from_file(source.key_file);
+  // "-k -": standard input's first line, as when no key source is given.
+  const bool from_input = source.key_file != nullptr && std::strcmp(source.key_file, "-") == 0;
+  if (source.key_file != nullptr && !from_input) return key_from_file(source.key_file);
   if ((host::is_terminal(0) || source.input_is_data) && host::has_controlling_terminal())
     return key_from_terminal(source.confirm);
   if (source.input_is_data) return KeyResult{{}, "standard input is the source; give --key-file or --key-slot"};

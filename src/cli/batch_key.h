@@ -35,7 +35,7 @@ std::optional<std::string> key_problem(std::string_view key);
 // Where the key comes from.
 struct KeySource {
   int key_slot = 0;                // 1-10: a stored key of `config`
-  const char* key_file = nullptr;  // the file's first line
+  const char* key_file = nullptr;  // the file's first line; "-" for standard input's
   bool confirm = false;            // asked on the terminal: ask twice (encrypting)
   bool input_is_data = false;      // standard input is the source: never read the key from it
 };

@@ -30,10 +30,15 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
     report(err) << quoted(name) << " not wiped\n";
     return false;
   }
+  return wipe_opened_file(name, opened, line.quiet, err);
+}
 
+}  // namespace
+
+bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::ostream& err) {
   const int64_t measured = opened.file.length64();
   const uint64_t length = measured < 0 ? 0 : static_cast<uint64_t>(measured);
-  ProgressLine progress(err, !line.quiet && host::is_terminal(2), "wiping",
+  ProgressLine progress(err, !quiet && host::is_terminal(2), "wiping",
                         length * kWipePasses * kWipePatterns.size());
   uint64_t patterns_begun = 0;
   int remove_error = 0;
@@ -68,8 +73,6 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
   }
   return false;
 }
-
-}  // namespace
 
 int run_wipe(const CommandLine& line, std::ostream& err) {
   if (!line.yes && !(host::is_terminal(0) && host::has_controlling_terminal())) {

@@ -11,6 +11,7 @@
 const char* const kUsageText =
     "Usage: clkbx [CONFIG-FILE]        the full-screen program\n"
     "       clkbx -e|-d [OPTION]... SOURCE|- DEST|-\n"
+    "       clkbx -e|-d -S SUF [-r] [OPTION]... FILE...\n"
     "       clkbx -s [--json] [-q] FILE|-...\n"
     "       clkbx -w [-y] [-q] FILE...\n"
     "       clkbx -h | -V\n"
@@ -20,13 +21,22 @@ const char* const kUsageText =
     "                       the full-screen Encrypt and Decrypt write\n"
     "  -m, --method=N       method 1-5 (default: the configuration's default method)\n"
     "      --key-slot=N     the configuration's stored key N, 1-10 (or A-J)\n"
-    "  -k, --key-file=FILE  the first line of FILE is the key\n"
+    "  -k, --key-file=FILE  the first line of FILE is the key; '-' reads it from\n"
+    "                       standard input\n"
     "                       Without either, the key is asked on the terminal\n"
     "                       (twice when encrypting), or read as one line from\n"
     "                       standard input when there is no terminal. A key is\n"
     "                       1 to 40 characters.\n"
     "      --config=FILE    configuration file (default CLKBX.CNF in the current\n"
     "                       directory); alone, starts the full screen with it\n"
+    "  -S, --suffix=SUF     every operand is a FILE: encrypting writes FILE+SUF\n"
+    "                       beside it, decrypting needs FILE to end in SUF and\n"
+    "                       writes the name without it; the key is asked once\n"
+    "  -r, --recursive      with --suffix, a FILE may be a folder, walked in name\n"
+    "                       order (links and special files skipped and named)\n"
+    "      --wipe-source    once each DEST is complete, read it back, undo it in\n"
+    "                       memory and compare it with SOURCE; only when every\n"
+    "                       byte matches, wipe SOURCE as --wipe does\n"
     "  -f, --force          replace an existing DEST\n"
     "  -q, --quiet          no progress line\n"
     "\n"
@@ -48,6 +58,8 @@ const char* const kUsageText =
     "\n"
     "Any argument that begins with '-' chooses this command line; a configuration\n"
     "file whose name does is given to the full-screen program as ./-NAME.\n"
+    "With --suffix a failing file does not stop the others, and a run of more than\n"
+    "one file ends with a line of how many were done, skipped and failed.\n"
     "Exit status: 0 done, 1 a file could not be processed, 2 a usage error.\n";
 
 const char* const kUsageHint = "Try 'clkbx --help' for more information.\n";
@@ -130,6 +142,10 @@ std::string take_value(CommandLine& line, std::string_view name, const char* val
   } else if (name == "key-file") {
     if (*value == '\0') return "--key-file needs a file name";
     line.key_file = value;
+  } else if (name == "suffix") {
+    if (*value == '\0') return "--suffix needs a suffix";
+    if (std::strchr(value, '/') != nullptr) return "--suffix cannot hold '/', not " + quoted(value);
+    line.suffix = value;
   } else if (name == "config") {
     if (*value == '\0') return "--config needs a file name";
     if (std::strlen(value) >= kPathTextSize)
@@ -144,6 +160,8 @@ void set_flag(CommandLine& line, std::string_view name) {
   else if (name == "quiet") line.quiet = true;
   else if (name == "json") line.json = true;
   else if (name == "yes") line.yes = true;
+  else if (name == "recursive") line.recursive = true;
+  else if (name == "wipe-source") line.wipe_source = true;
 }
 
 // What getopt_long refused: `code` is '?' or ':', `word` the argument it was
@@ -221,6 +239,27 @@ std::string check_combination(const Parse& parse) {
       return "option " + long_name(rule) + " goes only with " + rule.described;
   }
   if (line.key_slot != 0 && line.key_file != nullptr) return "--key-slot and --key-file cannot be used together";
+  if (line.recursive && line.suffix == nullptr) return "--recursive goes only with --suffix";
+  return "";
+}
+
+// The operands of --encrypt and --decrypt with --suffix, --wipe-source and "-k -".
+std::string check_crypt_operands(const CommandLine& line, const std::string& name) {
+  const bool key_from_input = line.key_file != nullptr && std::strcmp(line.key_file, "-") == 0;
+  if (line.suffix != nullptr) {
+    if (line.files.empty()) return name + " needs at least one FILE";
+    for (const char* file : line.files)
+      if (std::strcmp(file, "-") == 0) return "with --suffix every operand is a FILE; '-' cannot take a suffix";
+    return "";
+  }
+  const std::size_t count = line.files.size();
+  if (count < 2) return name + " needs SOURCE and DEST";
+  if (count > 2) return name + " takes SOURCE and DEST, not " + std::to_string(count) + " file names";
+  const bool source_is_input = std::strcmp(line.files[0], "-") == 0;
+  if (key_from_input && source_is_input) return "--key-file - reads the key from standard input, which is SOURCE";
+  if (line.wipe_source && source_is_input) return "--wipe-source cannot wipe standard input";
+  if (line.wipe_source && std::strcmp(line.files[1], "-") == 0)
+    return "--wipe-source reads DEST back, which standard output cannot be";
   return "";
 }
 
@@ -230,9 +269,7 @@ std::string check_operands(const CommandLine& line) {
   switch (line.command) {
     case BatchCommand::encrypt:
     case BatchCommand::decrypt:
-      if (count < 2) return name + " needs SOURCE and DEST";
-      if (count > 2) return name + " takes SOURCE and DEST, not " + std::to_string(count) + " file names";
-      return "";
+      return check_crypt_operands(line, name);
     case BatchCommand::stats:
     case BatchCommand::wipe:
       if (count == 0) return name + " needs at least one FILE";

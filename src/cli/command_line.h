@@ -27,6 +27,9 @@ struct CommandLine {
   bool quiet = false;
   bool json = false;
   bool yes = false;
+  const char* suffix = nullptr;  // -S: every operand is a FILE, its output FILE+SUF (or without SUF)
+  bool recursive = false;        // -r: with a suffix, operands may be folders
+  bool wipe_source = false;      // the source is wiped once its output is read back and matches
 };
 
 // ---- The options: one table that the parser, --help and the tests read ----
@@ -48,7 +51,7 @@ struct OptionRule {
   const char* described; // "--json goes only with --stats"
 };
 
-inline constexpr std::array<OptionRule, 14> kOptions{{
+inline constexpr std::array<OptionRule, 17> kOptions{{
     {"help", 'h', OptionKind::command, BatchCommand::help, 0, ""},
     {"version", 'V', OptionKind::command, BatchCommand::version, 0, ""},
     {"encrypt", 'e', OptionKind::command, BatchCommand::encrypt, 0, ""},
@@ -60,6 +63,9 @@ inline constexpr std::array<OptionRule, 14> kOptions{{
     {"key-file", 'k', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"config", '\0', OptionKind::value, BatchCommand::full_screen,
      kCryptCommands | command_bit(BatchCommand::full_screen), "--encrypt and --decrypt, or alone"},
+    {"suffix", 'S', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"recursive", 'r', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"wipe-source", '\0', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"force", 'f', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"quiet", 'q', OptionKind::flag, BatchCommand::full_screen, kBatchCommands,
      "--encrypt, --decrypt, --stats and --wipe"},

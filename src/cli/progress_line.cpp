@@ -50,12 +50,11 @@ ProgressLine::ProgressLine(std::ostream& err, bool shown, const char* what, uint
                            std::size_t columns)
     : err_(err), shown_(shown), what_(what), total_(total), start_(start), columns_(columns) {}
 
-void ProgressLine::set_stage(std::string_view stage) {
+void ProgressLine::set_stage(std::string_view stage, bool at_once) {
   const std::size_t length = std::min(stage.size(), stage_.size() - 1);
   std::copy_n(stage.data(), length, stage_.data());
   stage_[length] = '\0';
-  // The new stage shows at the next update, however soon.
-  last_draw_ = {};
+  if (at_once) last_draw_ = {};
 }
 
 void ProgressLine::update(uint64_t done, Clock::time_point now) {

@@ -40,8 +40,9 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  // Names the stage the job is in from now on (cut to fit the line).
-  void set_stage(std::string_view stage);
+  // Names the stage the job is in from now on (cut to fit the line), shown
+  // at the next update however soon unless `at_once` is false.
+  void set_stage(std::string_view stage, bool at_once = true);
   void update(uint64_t done, Clock::time_point now = Clock::now());
   // Blanks the line if it was drawn and puts the cursor back at its start.
   void finish();

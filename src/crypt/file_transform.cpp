@@ -132,7 +132,10 @@ TransformResult transform_file(dos::File& source, dos::File& destination, const 
                                const BlockObserver& observer) {
   // Only a file is read ahead on a thread of its own: a reader blocked on a
   // pipe that no writer ever fills would keep a failed run from ending.
-  if (pipeline_worthwhile() && host::is_regular_file(source)) {
+  // A file of one chunk or less has nothing to overlap: starting the
+  // threads would cost more than the whole job.
+  if (pipeline_worthwhile() && host::is_regular_file(source) &&
+      source.length64() > static_cast<int64_t>(kTransformChunkBytes)) {
     if (auto result = transform_overlapped(source, destination, settings, observer)) return *result;
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {

@@ -13,7 +13,8 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "clkbx.bash-completion")
 ALL_OPTIONS = ["--config", "--decrypt", "--encrypt", "--force", "--help", "--json", "--key-file", "--key-slot",
-               "--method", "--quiet", "--stats", "--version", "--wipe", "--yes"]
+               "--method", "--quiet", "--recursive", "--stats", "--suffix", "--version", "--wipe", "--wipe-source",
+               "--yes"]
 SLOTS = [str(n) for n in range(1, 11)] + list("ABCDEFGHIJ")
 
 
@@ -49,7 +50,11 @@ class Completion(unittest.TestCase):
             (["--stats", "-"], ["--", "--json", "--quiet"]),
             (["--wipe", "--quiet", "--"], ["--", "--yes"]),
             (["--encrypt", "--method", "3", "--"],
-             ["--", "--config", "--force", "--key-file", "--key-slot", "--quiet"]),
+             ["--", "--config", "--force", "--key-file", "--key-slot", "--quiet", "--recursive", "--suffix",
+              "--wipe-source"]),
+            # A suffix is any text: nothing is offered for it.
+            (["--encrypt", "--suffix", ""], []),
+            (["-eS", ""], []),
             (["--method=3", "--decrypt", "--force", "--key"], ["--key-file", "--key-slot"]),
             # A value that looks like an option is still the value.
             (["--encrypt", "--key-file", "--", "--m"], ["--method"]),
@@ -58,7 +63,8 @@ class Completion(unittest.TestCase):
             (["-m", ""], [str(n) for n in range(1, 6)]),
             (["-s", "--"], ["--", "--json", "--quiet"]),
             (["-wq", "--"], ["--", "--yes"]),
-            (["-efm", "4", "--"], ["--", "--config", "--key-file", "--key-slot", "--quiet"]),
+            (["-efm", "4", "--"], ["--", "--config", "--key-file", "--key-slot", "--quiet", "--recursive", "--suffix",
+                                   "--wipe-source"]),
             (["-m3", "-d", "--key"], ["--key-file", "--key-slot"]),
             (["-ekkey.txt", "--m"], ["--method"]),
             (["-h", "-"], []),

@@ -58,13 +58,10 @@ void take_over(int signal_number, const struct sigaction& action) {
   slot.replaced = ::sigaction(signal_number, &action, nullptr) == 0;
 }
 
-}  // namespace
+// Handlers in place for a HoldInterruptHandlers (or the one RemoveOnInterrupt).
+bool held = false;
 
-RemoveOnInterrupt::RemoveOnInterrupt(int dir_fd, const char* name) noexcept {
-  if (name == nullptr || std::strlen(name) >= sizeof pending_name) return;
-  std::memcpy(pending_name, name, std::strlen(name) + 1);
-  pending_dir = dir_fd;
-  armed = 1;
+void install() {
   struct sigaction action {};
   action.sa_sigaction = remove_and_end;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -72,8 +69,7 @@ RemoveOnInterrupt::RemoveOnInterrupt(int dir_fd, const char* name) noexcept {
   for_each_ending_signal([&action](int signal_number) { take_over(signal_number, action); });
 }
 
-RemoveOnInterrupt::~RemoveOnInterrupt() {
-  armed = 0;
+void restore() {
   for (std::size_t signal_number = 1; signal_number < previous.size(); ++signal_number) {
     Previous& slot = previous[signal_number];
     if (!slot.replaced) continue;
@@ -84,6 +80,34 @@ RemoveOnInterrupt::~RemoveOnInterrupt() {
         (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == remove_and_end)
       ::sigaction(static_cast<int>(signal_number), &slot.action, nullptr);
   }
+}
+
+}  // namespace
+
+RemoveOnInterrupt::RemoveOnInterrupt(int dir_fd, const char* name) noexcept {
+  if (name == nullptr || std::strlen(name) >= sizeof pending_name) return;
+  armed = 0;  // the name is not looked at while it changes
+  std::memcpy(pending_name, name, std::strlen(name) + 1);
+  pending_dir = dir_fd;
+  armed = 1;
+  if (!held) install();
+}
+
+RemoveOnInterrupt::~RemoveOnInterrupt() {
+  armed = 0;
+  if (!held) restore();
+}
+
+HoldInterruptHandlers::HoldInterruptHandlers() noexcept {
+  if (held) return;
+  install();
+  held = true;
+}
+
+HoldInterruptHandlers::~HoldInterruptHandlers() {
+  if (!held) return;
+  held = false;
+  restore();
 }
 
 }  // namespace host

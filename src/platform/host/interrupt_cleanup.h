@@ -17,4 +17,15 @@ class RemoveOnInterrupt {
   RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
 };
 
+// While one lives, the handlers stay in place between outputs: a run that
+// writes many files names each temporary in turn without installing and
+// removing some sixty handlers for every one of them.
+class HoldInterruptHandlers {
+ public:
+  HoldInterruptHandlers() noexcept;
+  ~HoldInterruptHandlers();
+  HoldInterruptHandlers(const HoldInterruptHandlers&) = delete;
+  HoldInterruptHandlers& operator=(const HoldInterruptHandlers&) = delete;
+};
+
 }  // namespace host

@@ -1,0 +1,16 @@
+#pragma once
+// --encrypt or --decrypt with --suffix: every operand a FILE (or, with
+// --recursive, a folder), each written beside itself under its new name with
+// every rule of a single output. The key is asked once for the whole run; a
+// file that fails does not stop the others; a run of more than one file
+// ends with one line of how many were done, skipped and failed.
+#include <ostream>
+#include <string>
+
+#include "cli/command_line.h"
+#include "state/config_record.h"
+
+int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err);
+
+// The closing line: "3 files done, 1 skipped, 0 failed".
+std::string run_summary(int done, int skipped, int failed);

@@ -1,0 +1,92 @@
+#include "cli/operand_plan.h"
+
+#include "cli/messages.h"
+#include "platform/host/directory_walk.h"
+#include "platform/host/host_files.h"
+
+namespace {
+
+// The last part of a path: what the suffix is looked for in.
+std::string_view base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void add_file(const host::WalkEntry& entry, const CommandLine& line, bool in_folder, OperandPlan& plan,
+              std::ostream& err) {
+  const bool encrypting = line.command == BatchCommand::encrypt;
+  NameRule rule = suffix_rule(entry.path, line.suffix, encrypting, in_folder);
+  switch (rule.action) {
+    case NameAction::process:
+      plan.files.push_back(PlannedFile{entry.path, std::move(rule.destination),
+                                       in_folder ? std::optional(entry.identity) : std::nullopt, entry.size});
+      return;
+    case NameAction::skip_named:
+      report(err) << "skipping " << quoted(entry.path) << ": " << rule.why << '\n';
+      ++plan.skipped;
+      return;
+    case NameAction::pass_silently:
+      return;
+    case NameAction::refuse:
+      report(err) << quoted(entry.path) << " " << rule.why << '\n';
+      ++plan.failed;
+      return;
+  }
+}
+
+void add_walked(const host::WalkEntry& entry, const CommandLine& line, OperandPlan& plan, std::ostream& err) {
+  switch (entry.kind) {
+    case host::WalkKind::file:
+      add_file(entry, line, true, plan, err);
+      return;
+    case host::WalkKind::symbolic_link:
+      report(err) << "skipping " << quoted(entry.path) << ": a symbolic link, not followed\n";
+      ++plan.skipped;
+      return;
+    case host::WalkKind::special:
+      report(err) << "skipping " << quoted(entry.path) << ": not a regular file\n";
+      ++plan.skipped;
+      return;
+    case host::WalkKind::unreadable_folder:
+    case host::WalkKind::folder:
+    case host::WalkKind::missing:
+      report(err) << "cannot read folder " << quoted(entry.path) << ": " << host::error_text(entry.error) << '\n';
+      ++plan.failed;
+      return;
+  }
+}
+
+}  // namespace
+
+NameRule suffix_rule(std::string_view path, std::string_view suffix, bool encrypting, bool in_folder) {
+  const std::string_view name = base_name(path);
+  const bool has_suffix = name.size() >= suffix.size() && name.ends_with(suffix);
+  const std::string quoted_suffix = quoted(suffix);
+  if (encrypting) {
+    if (in_folder && has_suffix) return {NameAction::skip_named, "", "already ends in " + quoted_suffix};
+    return {NameAction::process, std::string(path) + std::string(suffix), ""};
+  }
+  if (!has_suffix || name.size() == suffix.size()) {
+    if (in_folder) return {NameAction::pass_silently, "", ""};
+    if (!has_suffix) return {NameAction::refuse, "", "does not end in " + quoted_suffix + "; not decrypted"};
+    return {NameAction::refuse, "", "is the suffix alone; nothing is left of the name without it"};
+  }
+  return {NameAction::process, std::string(path.substr(0, path.size() - suffix.size())), ""};
+}
+
+OperandPlan plan_operands(const CommandLine& line, std::ostream& err) {
+  OperandPlan plan;
+  for (const char* operand : line.files) {
+    const host::WalkEntry entry = host::look_at(operand);
+    if (entry.kind == host::WalkKind::folder && line.recursive) {
+      for (const host::WalkEntry& walked : host::walk_folder(operand)) add_walked(walked, line, plan, err);
+    } else if (entry.kind == host::WalkKind::folder) {
+      report(err) << quoted(operand) << " is a folder (--recursive goes into it)\n";
+      ++plan.failed;
+    } else {
+      // A missing or special operand goes on by its name: opening it says what is wrong.
+      add_file(entry, line, false, plan, err);
+    }
+  }
+  return plan;
+}

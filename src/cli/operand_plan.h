@@ -1,0 +1,51 @@
+#pragma once
+// The files of a --suffix run, worked out from the operands before any is
+// touched: which are processed and under what output name, which are
+// skipped with a word, which are passed over and which are refused. Folders
+// (with --recursive) are walked whole first, so the outputs the run makes
+// are never taken for its inputs.
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "platform/host/output_target.h"
+
+// What becomes of one file, by its name alone.
+enum class NameAction : uint8_t {
+  process,        // `destination` is its output
+  skip_named,     // skipped, and said so (`why`)
+  pass_silently,  // not one of the files meant (decrypting, in a folder, without the suffix)
+  refuse,         // an error for this file (`why`)
+};
+
+struct NameRule {
+  NameAction action = NameAction::process;
+  std::string destination;
+  std::string why;
+};
+
+// Encrypting: FILE+SUF, but in a folder a name already ending in SUF is
+// skipped. Decrypting: FILE without SUF; a name without it is refused when
+// named as an operand and passed over in a folder, as is a name that is the
+// suffix alone (nothing would be left of it).
+NameRule suffix_rule(std::string_view path, std::string_view suffix, bool encrypting, bool in_folder);
+
+struct PlannedFile {
+  std::string source;
+  std::string destination;
+  std::optional<host::FileIdentity> walked;  // found in a folder: it must still be this file
+  uint64_t size = 0;
+};
+
+struct OperandPlan {
+  std::vector<PlannedFile> files;
+  int skipped = 0;  // named on standard error
+  int failed = 0;   // refused, named on standard error
+};
+
+// Plans the run, naming on `err` what is skipped or refused.
+OperandPlan plan_operands(const CommandLine& line, std::ostream& err);
