@@ -299,6 +299,12 @@ int run_transform(const CommandLine& line, std::ostream& err) {
   const int method = method_of(line, config, err);
   if (method == 0) return kExitFailed;
 
+  // Before either is opened: a fifo's open would wait for the other end.
+  if (host::same_pipe(source_name, line.files[1])) {
+    report(err) << label_of(line.files[1], "standard output") << " is the same pipe as "
+                << label_of(source_name, "standard input") << '\n';
+    return kExitFailed;
+  }
   host::Opened source = host::open_source(source_name);
   if (!source.file) {
     report(err) << "cannot open " << label_of(source_name, "standard input") << ": "
