@@ -18,22 +18,37 @@
 
 namespace {
 
+// Why a configuration file that opened was not taken.
+std::string why_ignored(const ConfigReadProblem& problem) {
+  if (problem.error != 0) return "reading it failed: " + host::error_text(problem.error);
+  if (problem.length != static_cast<int64_t>(sizeof(ConfigRecord)))
+    return "it is " + std::to_string(problem.length) + " bytes long, not " + std::to_string(sizeof(ConfigRecord));
+  return "it does not hold a valid configuration";
+}
+
 // The configuration named by --config, which must be there, or else
 // CLKBX.CNF as the full-screen program finds it, with its defaults in place
-// of one missing or damaged.
+// of one missing or damaged. A damaged CLKBX.CNF is passed over, and then
+// said only when a stored key was asked of it.
 bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& err) {
   config = ConfigRecord{};
   config.set_default_method(kDefaultMethod);
   const char* name = line.config != nullptr ? line.config : "CLKBX.CNF";
   ConfigRecord loaded{};
   const host::ScopedClear forget_loaded(&loaded, sizeof loaded);  // it holds the stored keys
-  switch (config_read(name, loaded)) {
+  ConfigReadProblem problem;
+  switch (config_read(name, loaded, &problem)) {
     case ConfigRead::taken:
       config = loaded;
       return true;
     case ConfigRead::invalid:
+      if (line.config == nullptr && line.key_slot != 0) {
+        report(err) << "the configuration file " << quoted(name) << " was ignored (" << why_ignored(problem)
+                    << "), so it holds no stored key " << line.key_slot << '\n';
+        return false;
+      }
       if (line.config == nullptr) return true;
-      report(err) << quoted(name) << " is not a configuration file\n";
+      report(err) << quoted(name) << " is not a configuration file (" << why_ignored(problem) << ")\n";
       return false;
     case ConfigRead::not_opened:
       if (line.config == nullptr) return true;
