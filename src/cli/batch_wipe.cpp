@@ -67,10 +67,9 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
       },
       [&](uint64_t written) { progress.update((patterns_begun - 1) * length + written); });
   progress.finish();
-  if (result == WipeResult::wiped || result == WipeResult::delete_failed) tell_other_names(name, names, err);
   switch (result) {
     case WipeResult::wiped:
-      return true;
+      break;
     case WipeResult::not_opened:
       report(err) << "cannot wipe " << quoted(name) << '\n';
       break;
@@ -83,7 +82,8 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
           << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
-  return false;
+  if (result == WipeResult::wiped || result == WipeResult::delete_failed) tell_other_names(name, names, err);
+  return result == WipeResult::wiped;
 }
 
 }  // namespace
