@@ -26,8 +26,9 @@ bool confirmed(const char* name) {
 void tell_other_names(const char* name, uint64_t names, std::ostream& err) {
   if (names < 2) return;
   const uint64_t others = names - 1;
-  report(err) << quoted(name) << " had " << others << (others == 1 ? " other name (a hard link)" : " other names (hard links)")
-              << ", not deleted: " << (others == 1 ? "it now holds" : "they now hold")
+  report(err) << quoted(name) << " had " << others
+              << (others == 1 ? " other name (a hard link)" : " other names (hard links)") << ", not deleted: "
+              << (others == 1 ? "it now holds" : "they now hold")
               << " the last wipe pattern in place of the data\n";
 }
 

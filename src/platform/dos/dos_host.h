@@ -1,7 +1,8 @@
 #pragma once
 // A file held by what it is on the host rather than by a DOS name: the host
-// directory and name it was found under and its identity then.  A listing keeps these for every entry, so that what the user does
-// to an entry reaches the very file it showed, even when its DOS name would
+// directory and name it was found under and its identity then.  A listing
+// keeps these for every entry, so that what the user does to an entry
+// reaches the very file it showed, even when its DOS name would
 // now lead elsewhere; a name that now reaches another file, or nothing, is a
 // missing file.  Also the data extents of a file, so that a sparse file's
 // holes can be stepped over.

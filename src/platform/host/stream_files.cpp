@@ -115,7 +115,7 @@ std::optional<int> descriptor_named(const char* path) {
     if (const auto fd = entry_of_own_descriptors(folder, name)) return fd;
     char target[PATH_MAX];
     const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (length < 0) return std::nullopt;  // no link: the name is what it reaches
+    if (length <= 0) return std::nullopt;  // no link: the name is what it reaches
     const std::string link(target, static_cast<std::size_t>(length));
     current = link.front() == '/' ? link : folder + "/" + link;
   }

@@ -70,7 +70,8 @@ TEST(StreamFiles, DescriptorNamesAreTheDescriptorAndOtherNamesWhatTheyReach) {
   ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
   const std::string other_process = "/proc/1/fd/1";
   const std::string own_pid_fd = "/proc/" + std::to_string(::getpid()) + "/fd/1";
-  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stderr", own_pid_fd.c_str(), link.c_str()})
+  for (const char* name :
+       {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stderr", own_pid_fd.c_str(), link.c_str()})
     EXPECT_TRUE(host::is_descriptor_name(name)) << name;
   for (const char* name : {"-", file.c_str(), "/dev/null", "/proc/self/fd", other_process.c_str(), "/proc/self/fd/x"})
     EXPECT_FALSE(host::is_descriptor_name(name)) << name;
