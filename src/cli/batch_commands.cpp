@@ -22,22 +22,37 @@
 
 namespace {
 
+// Why a configuration file that opened was not taken.
+std::string why_ignored(const ConfigReadProblem& problem) {
+  if (problem.error != 0) return "reading it failed: " + host::error_text(problem.error);
+  if (problem.length != static_cast<int64_t>(sizeof(ConfigRecord)))
+    return "it is " + std::to_string(problem.length) + " bytes long, not " + std::to_string(sizeof(ConfigRecord));
+  return "it does not hold a valid configuration";
+}
+
 // The configuration named by --config, which must be there, or else
 // CLKBX.CNF as the full-screen program finds it, with its defaults in place
-// of one missing or damaged.
+// of one missing or damaged. A damaged CLKBX.CNF is passed over, and then
+// said only when a stored key was asked of it.
 bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& err) {
   config = ConfigRecord{};
   config.set_default_method(kDefaultMethod);
   const char* name = line.config != nullptr ? line.config : "CLKBX.CNF";
   ConfigRecord loaded{};
   const host::ScopedClear forget_loaded(&loaded, sizeof loaded);  // it holds the stored keys
-  switch (config_read(name, loaded)) {
+  ConfigReadProblem problem;
+  switch (config_read(name, loaded, &problem)) {
     case ConfigRead::taken:
       config = loaded;
       return true;
     case ConfigRead::invalid:
+      if (line.config == nullptr && line.key_slot != 0) {
+        report(err) << "the configuration file " << quoted(name) << " was ignored (" << why_ignored(problem)
+                    << "), so it holds no stored key " << line.key_slot << '\n';
+        return false;
+      }
       if (line.config == nullptr) return true;
-      report(err) << quoted(name) << " is not a configuration file\n";
+      report(err) << quoted(name) << " is not a configuration file (" << why_ignored(problem) << ")\n";
       return false;
     case ConfigRead::not_opened:
       if (line.config == nullptr) return true;
@@ -249,6 +264,12 @@ int run_transform(const CommandLine& line, std::ostream& err) {
       host::path_kind(source_name) != host::PathKind::missing) {
     report(err) << "--wipe-source wipes a file, and " << quoted(source_name) << " is not one\n" << kUsageHint;
     return kExitUsage;
+  }
+  // Before either is opened: a fifo's open would wait for the other end.
+  if (host::same_pipe(source_name, line.files[1])) {
+    report(err) << label_of(line.files[1], "standard output") << " is the same pipe as "
+                << label_of(source_name, "standard input") << '\n';
+    return kExitFailed;
   }
   host::Opened source = host::open_source(source_name);
   if (!source.file) {

@@ -20,6 +20,18 @@ bool confirmed(const char* name) {
   return answer && !answer->text.empty() && (answer->text[0] == 'y' || answer->text[0] == 'Y');
 }
 
+// A file with other names (hard links) lives on under them after this name
+// is deleted: they hold the overwritten file, not the data, which the user
+// may not expect.
+void tell_other_names(const char* name, uint64_t names, std::ostream& err) {
+  if (names < 2) return;
+  const uint64_t others = names - 1;
+  report(err) << quoted(name) << " had " << others
+              << (others == 1 ? " other name (a hard link)" : " other names (hard links)") << ", not deleted: "
+              << (others == 1 ? "it now holds" : "they now hold")
+              << " the last wipe pattern in place of the data\n";
+}
+
 bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
   host::Opened opened = host::open_for_update(name);
   if (!opened.file) {
@@ -42,10 +54,15 @@ bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::o
                         length * kWipePasses * kWipePatterns.size());
   uint64_t patterns_begun = 0;
   int remove_error = 0;
+  const uint64_t names = dos::host_link_count(opened.file.handle());
   // The name is removed only while it still reaches the file just wiped.
   const auto wiped_file = dos::host_file_of_handle(name, opened.file.handle());
   const WipeResult result = wipe_and_delete(
-      opened.file, [&] { return wiped_file && dos::remove_host_file(*wiped_file, remove_error); },
+      opened.file,
+      [&](const dos::FileIdentity& wiped) {
+        return wiped_file && dos::remove_host_file(dos::HostFile{wiped_file->dir, wiped_file->name, wiped},
+                                                   remove_error);
+      },
       [&](const WipeStep& step) {
         if (step.kind != WipeStep::pattern_starts) return;
         char stage[64];
@@ -58,7 +75,7 @@ bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::o
   progress.finish();
   switch (result) {
     case WipeResult::wiped:
-      return true;
+      break;
     case WipeResult::not_opened:
       report(err) << "cannot wipe " << quoted(name) << '\n';
       break;
@@ -71,7 +88,8 @@ bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::o
           << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
-  return false;
+  if (result == WipeResult::wiped || result == WipeResult::delete_failed) tell_other_names(name, names, err);
+  return result == WipeResult::wiped;
 }
 
 int run_wipe(const CommandLine& line, std::ostream& err) {

@@ -97,14 +97,23 @@ bool config_store(const char* name, const ConfigRecord& record) {
   return false;
 }
 
-ConfigRead config_read(const char* name, ConfigRecord& record) {
+ConfigRead config_read(const char* name, ConfigRecord& record, ConfigReadProblem* problem) {
+  ConfigReadProblem found;
   dos::File file = dos::File::open(name, dos::Access::read);
-  if (!file) return ConfigRead::not_opened;
+  if (!file) {
+    found.error = dos::last_error();
+    if (problem != nullptr) *problem = found;
+    return ConfigRead::not_opened;
+  }
   const int32_t length = file.length();
+  found.length = length;
   bool read_failed = true;
   if (length == static_cast<int32_t>(kImageSize)) {
-    read_failed = file.read(&record, kImageSize) != static_cast<int32_t>(kImageSize);
+    const int32_t got = file.read(&record, kImageSize);
+    read_failed = got != static_cast<int32_t>(kImageSize);
+    if (got < 0) found.error = dos::last_error();
   }
   file.close();
+  if (problem != nullptr) *problem = found;
   return config_image_valid(length, read_failed, record) ? ConfigRead::taken : ConfigRead::invalid;
 }

@@ -16,5 +16,11 @@ enum class ConfigRead {
   invalid,     // it opened but is no configuration: `record` may hold part of it
   not_opened,  // missing, or no regular file: `record` is untouched
 };
+// What config_read found of a file it did not take: the host's error when
+// opening or reading it failed, and its length once it was open.
+struct ConfigReadProblem {
+  int error = 0;
+  int64_t length = -1;
+};
 // Reads a configuration file straight into `record`.
-ConfigRead config_read(const char* name, ConfigRecord& record);
+ConfigRead config_read(const char* name, ConfigRecord& record, ConfigReadProblem* problem = nullptr);

@@ -76,14 +76,14 @@ WipeResult wipe_and_delete(const dos::HostFile& host_file, const WipeProgress& p
   if (!file) return WipeResult::not_opened;
   return wipe_and_delete(
       file,
-      [&host_file] {
+      [&host_file](const dos::FileIdentity& wiped) {
         int error = 0;
-        return dos::remove_host_file(host_file, error);
+        return dos::remove_host_file(dos::HostFile{host_file.dir, host_file.name, wiped}, error);
       },
       progress);
 }
 
-WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file, const WipeProgress& progress,
+WipeResult wipe_and_delete(dos::File& file, const WipeDelete& delete_file, const WipeProgress& progress,
                            const WipeWritten& written) {
   if (!file) return WipeResult::not_opened;
   const int64_t measured = file.length64();
@@ -109,9 +109,10 @@ WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_
     report(progress, {WipeStep::pass_ends, pass, nullptr, length});
     failed = failed || pass_failed;
   }
+  const auto wiped = dos::identity_of_descriptor(dos::host_descriptor(file.handle()));
   if (!file.close()) failed = true;
   if (failed) return WipeResult::write_failed;
 
   report(progress, {WipeStep::deleting, kWipePasses, nullptr, length});
-  return delete_file() ? WipeResult::wiped : WipeResult::delete_failed;
+  return wiped && delete_file(*wiped) ? WipeResult::wiped : WipeResult::delete_failed;
 }

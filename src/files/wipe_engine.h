@@ -57,8 +57,12 @@ WipeResult wipe_and_delete(const dos::HostFile& file, const WipeProgress& progre
 // sparse file are stepped over, neither read nor filled. A write that fails
 // is noted and the rest of the file is still overwritten, every pattern.
 // The file is closed; only when every write, flush and the close went
-// through does `delete_file` remove its name and tell whether it could. A
+// through does `delete_file` remove its name and tell whether it could,
+// given the identity the file had once overwritten (the writes moved its
+// change time on), so that it removes the name only while it still
+// reaches that file. A
 // file not overwritten in full is kept, so it can be wiped again: deleted,
 // its unwritten data would stay on the disk with no name to reach it by.
-WipeResult wipe_and_delete(dos::File& file, const std::function<bool()>& delete_file,
+using WipeDelete = std::function<bool(const dos::FileIdentity& wiped)>;
+WipeResult wipe_and_delete(dos::File& file, const WipeDelete& delete_file,
                            const WipeProgress& progress = {}, const WipeWritten& written = {});

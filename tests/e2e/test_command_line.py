@@ -125,7 +125,17 @@ class CommandLine(ScratchDirTestCase):
                             "stored key 2 of the configuration is empty")
         self.assert_refused(["--encrypt", "--config", "missing.cnf", "--key-file", "key.txt", "plain.bin", "c"], 1,
                             "cannot open configuration file 'missing.cnf'")
+        # A damaged one: passed over with its defaults, and named with the
+        # reason when a stored key is asked of it.
+        size = len(config_image(method=1, keys=[]))
+        self.write("clkbx.cnf", config_image(method=1, keys=[b"alpha"])[:12])
+        self.assert_refused(["--encrypt", "--key-slot", "1", "plain.bin", "c"], 1,
+                            "the configuration file 'CLKBX.CNF' was ignored (it is 12 bytes long, not %d), so it "
+                            "holds no stored key 1" % size)
+        self.assert_refused(["--encrypt", "--config", "clkbx.cnf", "--key-file", "key.txt", "plain.bin", "c"], 1,
+                            "'clkbx.cnf' is not a configuration file (it is 12 bytes long, not %d)" % size)
         self.assertFalse(os.path.exists(self.path("c")))
+        self.assertEqual(self.run_cli("--encrypt", "--key-file", "key.txt", "plain.bin", "c"), (0, "", ""))
 
     def test_key_from_standard_input(self):
         self.write("plain.bin", sample(5000))
@@ -247,12 +257,20 @@ class CommandLine(ScratchDirTestCase):
 
     # ---- wipe ----
     def test_wipe_through_a_second_hard_link_shows_the_last_pattern(self):
+        # The names that stay are told of, with what they now hold; the
+        # status is that of the wipe.
         data = sample(200000)
-        self.write("secret", data)
-        os.link(self.path("secret"), self.path("other-name"))
-        self.assertEqual(self.run_cli("--wipe", "--yes", "--quiet", "secret"), (0, "", ""))
-        self.assertFalse(os.path.exists(self.path("secret")))
-        self.assertEqual(self.read("other-name"), b"\xf6" * len(data))
+        for others, told in ((["other-name"], "1 other name (a hard link), not deleted: it now holds"),
+                             (["one", "two"], "2 other names (hard links), not deleted: they now hold")):
+            with self.subTest(others):
+                self.write("secret", data)
+                for name in others:
+                    os.link(self.path("secret"), self.path(name))
+                self.assertEqual(self.run_cli("--wipe", "--yes", "--quiet", "secret"),
+                                 (0, "", "clkbx: 'secret' had %s the last wipe pattern in place of the data\n" % told))
+                self.assertFalse(os.path.exists(self.path("secret")))
+                for name in others:
+                    self.assertEqual(self.read(name), b"\xf6" * len(data))
 
     def test_wipe_refusals(self):
         self.write("keep", b"data")

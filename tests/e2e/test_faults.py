@@ -57,17 +57,20 @@ class CommandLineFaults(ScratchDirTestCase):
     def test_read_error_part_way_fails_both_commands_and_writes_nothing(self):
         self.write("big", sample(3 << 20))
         self.write("old", b"old contents")
-        fault = {"CLKBX_FAIL_READ_NAME": "/big", "CLKBX_FAIL_READ_AFTER": str(1500000)}
-        for args in (["--key-file", "key.txt", "big", "new"], ["--force", "--key-file", "key.txt", "big", "old"]):
-            with self.subTest(args):
-                code, err = self.run_cli("--encrypt", *args, preload="fail_read", **fault)
-                self.assertEqual(code, 1, err)
-                self.assertIn("clkbx: error reading 'big': Input/output error", err)
-        self.assertFalse(os.path.exists(self.path("new")))
-        self.assertEqual(self.read("old"), b"old contents")
-        self.assertEqual(temporaries(self.dir), [])
-        code, err = self.run_cli("--stats", "big", preload="fail_read", **fault)
-        self.assertEqual((code, err), (1, "clkbx: error reading 'big': Input/output error\n"))
+        # Once: the read that fails is the only one, and the next read of the
+        # same place would pass; it is a read error all the same.
+        for once in ({}, {"CLKBX_FAIL_ONCE": "1"}):
+            fault = dict(once, CLKBX_FAIL_READ_NAME="/big", CLKBX_FAIL_READ_AFTER=str(1500000))
+            for args in (["--key-file", "key.txt", "big", "new"], ["--force", "--key-file", "key.txt", "big", "old"]):
+                with self.subTest(args, **once):
+                    code, err = self.run_cli("--encrypt", *args, preload="fail_read", **fault)
+                    self.assertEqual(code, 1, err)
+                    self.assertIn("clkbx: error reading 'big': Input/output error", err)
+            self.assertFalse(os.path.exists(self.path("new")))
+            self.assertEqual(self.read("old"), b"old contents")
+            self.assertEqual(temporaries(self.dir), [])
+            code, err = self.run_cli("--stats", "big", preload="fail_read", **fault)
+            self.assertEqual((code, err), (1, "clkbx: error reading 'big': Input/output error\n"), once)
 
     def test_reads_that_come_back_short_give_the_exact_output(self):
         plain = sample(100000)

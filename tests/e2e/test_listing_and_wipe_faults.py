@@ -23,6 +23,13 @@ class ListingTestCase(E2ETestCase):
         super().setUp()
         self.data = os.path.join(self.tmux.workdir, "data")
         os.mkdir(self.data)
+        self.mounted = False
+
+    def tearDown(self):
+        if self.mounted:  # before the work folder goes
+            subprocess.run(["umount", self.data], capture_output=True)
+            self.mounted = False
+        super().tearDown()
 
     # Files of the listed folder, through the work folder's own helpers.
     def data_path(self, name):
@@ -61,6 +68,24 @@ class ListingTestCase(E2ETestCase):
         env = {"LD_PRELOAD": path, "ASAN_OPTIONS": self.tmux.env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"}
         env.update(settings)
         return env
+
+    def mount_small_ext4(self, size):
+        """A fresh ext4 image of `size` bytes mounted on the listed folder,
+        unmounted and removed at the end; skips where it cannot be."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting a loop image needs root")
+        handle, image = tempfile.mkstemp(prefix="clkbx-disk-", suffix=".img")
+        os.close(handle)
+        self.addCleanup(os.unlink, image)
+        os.truncate(image, size)
+        # 256-byte inodes: room for the birth time, as ext4 makes them by default.
+        for command in (["mkfs.ext4", "-q", "-F", "-m", "0", "-I", "256", image],
+                        ["mount", "-o", "loop", image, self.data]):
+            result = subprocess.run(command, capture_output=True, text=True)
+            if result.returncode != 0:
+                self.skipTest("cannot mount a loop image here (%s: %s)" % (command[0], result.stderr.strip()))
+        self.mounted = True
+        return image
 
     def run_cli(self, *args, env=None, cwd=None):
         full_env = dict(self.tmux.env)
@@ -101,6 +126,42 @@ class ListedFile(ListingTestCase):
         self.quit()
         self.assertEqual(self.read_data("longname_b.txt"), b"not the listed file")
         self.assertEqual(self.read_data("moved"), b"listed again")
+
+
+class AFileMadeAgainUnderTheSameInode(ListingTestCase):
+    """An editor that saves by delete and create: on ext4 the new file gets
+    the listed file's inode number back. W and a pick must leave it alone."""
+
+    def setUp(self):
+        super().setUp()
+        self.mount_small_ext4(4 * MIB)
+        os.rmdir(self.data_path("lost+found"))
+
+    def save_again(self, text):
+        listed = os.stat(self.data_path("doc.txt")).st_ino
+        os.remove(self.data_path("doc.txt"))
+        self.write_data("doc.txt", text)
+        self.assertEqual(os.stat(self.data_path("doc.txt")).st_ino, listed, "ext4 gave the inode back")
+
+    def test_wipe_and_pick(self):
+        self.write_data("doc.txt", b"first version")
+        self.open_listing()
+        self.wait_barred("DOC.TXT")
+        self.save_again(b"saved again")
+        self.wipe_under_bar("No such file")
+        self.wait_barred("DOC.TXT")
+        self.assertEqual(self.read_data("doc.txt"), b"saved again")
+        self.leave_listing_and_quit()
+
+        self.open_listing()
+        self.wait_barred("DOC.TXT")
+        self.save_again(b"saved once more")
+        self.tmux.keys("Enter")
+        self.wait_for_all("Error With File Name", "DOC.TXT")
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: "Error With File Name" not in s and MENU_TITLES in s, what="the menu")
+        self.quit()
+        self.assertEqual(self.read_data("doc.txt"), b"saved once more")
 
 
 class WipeOverABadPlace(ListingTestCase):
@@ -166,7 +227,9 @@ class WipeWhileTheNameIsTakenOver(ListingTestCase):
     def test_command_line(self):
         code, out, err = self.run_cli("--wipe", "--yes", "--quiet", "victim.txt", env=self.settings())
         self.assertEqual((code, out, err), (1, "", "clkbx: 'victim.txt' was overwritten but could not be deleted: "
-                                                     "the name now reaches another file\n"))
+                                                     "the name now reaches another file\n"
+                                                     "clkbx: 'victim.txt' had 1 other name (a hard link), not deleted: "
+                                                     "it now holds the last wipe pattern in place of the data\n"))
         self.check()
 
     def test_full_screen(self):
@@ -189,25 +252,8 @@ class WipeOnAFullDisk(ListingTestCase):
 
     def setUp(self):
         super().setUp()
-        self.mounted = False
-        if os.geteuid() != 0:
-            self.skipTest("mounting a loop image needs root")
-        handle, self.image = tempfile.mkstemp(prefix="clkbx-disk-", suffix=".img")
-        os.close(handle)
-        os.truncate(self.image, 8 * MIB)
-        for command in (["mkfs.ext4", "-q", "-F", "-m", "0", self.image], ["mount", "-o", "loop", self.image, self.data]):
-            result = subprocess.run(command, capture_output=True, text=True)
-            if result.returncode != 0:
-                self.skipTest("cannot mount a loop image here (%s: %s)" % (command[0], result.stderr.strip()))
-        self.mounted = True
+        self.image = self.mount_small_ext4(8 * MIB)
         self.make_sparse_file_and_fill_the_disk()
-
-    def tearDown(self):
-        if self.mounted:
-            subprocess.run(["umount", self.data], capture_output=True)
-        if getattr(self, "image", None):
-            os.unlink(self.image)
-        super().tearDown()
 
     def make_sparse_file_and_fill_the_disk(self):
         fd = os.open(self.data_path("sparse.bin"), os.O_WRONLY | os.O_CREAT, 0o644)

@@ -140,6 +140,34 @@ class Streams(ScratchDirTestCase):
         finally:
             os.close(writer)
 
+    def test_a_pipe_at_both_ends_and_a_file_standard_output_also_reaches(self):
+        os.mkfifo(self.path("ff"))
+        os.symlink("ff", self.path("link-to-ff"))
+        k = " ".join(KEY)
+        longer = b"x" * (len(self.cipher) + 5000)  # written in place, its tail would stay
+        for script, status, message in [
+            # The same pipe or fifo at both ends: refused at once, not a wait for ever.
+            ("cat plain.bin | $P -e %s - /dev/stdin" % k, 1, "clkbx: '/dev/stdin' is the same pipe as standard input\n"),
+            ("$P -e %s ff ff" % k, 1, "clkbx: 'ff' is the same pipe as 'ff'\n"),
+            ("$P -e %s link-to-ff ff" % k, 1, "clkbx: 'ff' is the same pipe as 'link-to-ff'\n"),
+            # A file named as a file is a file, whatever standard output has open.
+            ("$P -e %s plain.bin ex.enc 1<>ex.enc" % k, 1,
+             "clkbx: cannot create 'ex.enc': File exists (--force replaces it)\n"),
+            ("$P -e %s plain.bin ex.enc >> ex.enc" % k, 1,
+             "clkbx: cannot create 'ex.enc': File exists (--force replaces it)\n"),
+        ]:
+            with self.subTest(script):
+                self.write("ex.enc", longer)
+                self.assertEqual(self.shell("timeout 20 bash -c '%s'" % script.replace("'", "'\\''")),
+                                 (status, message))
+                self.assertEqual(self.read("ex.enc"), longer)
+        # With --force it is replaced whole, through a temporary, not written into.
+        before = os.stat(self.path("ex.enc")).st_ino
+        self.assertEqual(self.shell("$P -e -f %s plain.bin ex.enc 1<>ex.enc" % k), (0, ""))
+        self.assertEqual(self.read("ex.enc"), self.cipher)
+        self.assertNotEqual(os.stat(self.path("ex.enc")).st_ino, before)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("ff")).st_mode))
+
     def test_a_failed_write_ends_the_run_while_the_pipe_source_stays_open(self):
         # The writer of the pipe never closes it: a reader thread waiting on
         # it would keep the run from ending after the failure. One chunk

@@ -3,10 +3,11 @@
 #include "files/dir_browser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,27 @@ TEST_F(BrowserListedFileTest, AnEntryWhoseNameNowReachesAnotherFileIsAMissingFil
   EXPECT_EQ(beeps(), 1);
   EXPECT_EQ(dir.read("longname_b.txt"), "not the listed file");
   EXPECT_EQ(dir.read("moved.txt"), std::string(3000, 'b'));
+  EXPECT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
+}
+
+// An editor that saves by delete and create: the new file most often gets
+// the freed inode number back (ext4 does), so device and inode alone would
+// take it for the listed one. Its birth (or change) time tells it apart.
+TEST_F(BrowserListedFileTest, AFileMadeAgainUnderTheListedNameIsAMissingFile) {
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.host("longname_b.txt").c_str(), &before), 0);
+  std::filesystem::remove(dir.host(".witness"));
+  std::filesystem::remove(dir.host("longname_b.txt"));
+  dir.write("longname_b.txt", "saved again");
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.host("longname_b.txt").c_str(), &after), 0);
+  if (after.st_ino != before.st_ino) std::cout << "note: this file system gave the new file another inode\n";
+
+  EXPECT_FALSE(still_reaches_listed_file(dir_table.entries[0], dir.dos("LONGNA~1.TXT").c_str()));
+  const std::string window = wipe_entry();
+  EXPECT_NE(window.find("No such file " + dir.dos("LONGNA~1.TXT")), std::string::npos) << window;
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(dir.read("longname_b.txt"), "saved again");
   EXPECT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
 }
 

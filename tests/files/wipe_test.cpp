@@ -132,7 +132,7 @@ TEST_F(WipeTest, EachBlockWrittenIsToldWithThePatternsBytesSoFar) {
   dos::File file = dos::File::open_update_nofollow(dir.dos("BIG.BIN").c_str());
   std::vector<uint64_t> written;
   const WipeResult result = wipe_and_delete(
-      file, [&] { return ::unlink(dir.host("BIG.BIN").c_str()) == 0; }, {},
+      file, [&](const dos::FileIdentity&) { return ::unlink(dir.host("BIG.BIN").c_str()) == 0; }, {},
       [&](uint64_t bytes) { written.push_back(bytes); });
   EXPECT_EQ(result, WipeResult::wiped);
   std::vector<uint64_t> expected;

@@ -169,7 +169,9 @@ namespace {
 
 // Reads until `count` bytes are in or the file ends, going on after reads that
 // come back short or are interrupted; `read_at` reads at `done` bytes in.
-// What was read is delivered; an error after it shows again on the next read.
+// Any read that fails fails the call, even after part of the count came
+// in: the next read might pass (a disk that gets it right the second time),
+// and the error would then never be told.
 template <typename ReadAt>
 int32_t read_fully(uint32_t count, ReadAt read_at) noexcept {
   uint32_t done = 0;
@@ -180,7 +182,7 @@ int32_t read_fully(uint32_t count, ReadAt read_at) noexcept {
     } else if (n == 0) {
       break;  // end of file
     } else if (errno != EINTR) {
-      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
+      return failed_with(errno, -1);
     }
   }
   return static_cast<int32_t>(done);

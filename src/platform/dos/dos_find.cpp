@@ -1,5 +1,6 @@
 #include "platform/dos/dos_find.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -111,24 +112,25 @@ void free_search(Search& search) { search = Search{}; }
 bool deliver(Search& search, TransferArea& area) {
   while (search.next < search.matches.size()) {
     const NameEntry& entry = search.matches[search.next++];
-    struct stat st {};
+    struct statx st {};
+    FileIdentity identity;
     // Following links: a link lists as what it points to; a dangling one not at all.
-    if (::stat(host_join(search.host_dir, entry.host).c_str(), &st) != 0) continue;
+    if (!stat_identity(AT_FDCWD, host_join(search.host_dir, entry.host).c_str(), 0, st, identity)) continue;
     uint8_t attribute = 0;
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.stx_mode)) {
       attribute |= kAttrDirectory;
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (!S_ISREG(st.stx_mode)) {
       continue;  // fifos, sockets and devices are no DOS files
     }
     if (entry.host.front() == '.') attribute |= kAttrHidden;
-    if ((st.st_mode & S_IWUSR) == 0) attribute |= kAttrReadOnly;
+    if ((st.stx_mode & S_IWUSR) == 0) attribute |= kAttrReadOnly;
     const uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory);
     if ((special & ~search.mask) != 0) continue;
 
     search.last_name = entry.host;
-    search.last_identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    const DosStamp stamp = dos_stamp(st.st_mtime);
-    const uint64_t length = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    search.last_identity = identity;
+    const DosStamp stamp = dos_stamp(static_cast<time_t>(st.stx_mtime.tv_sec));
+    const uint64_t length = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
     // DOS cannot tell a size of 4 GiB or more: it gets the largest it can.
     const auto size = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFU));
     put64(area, kAreaHostSize, length);

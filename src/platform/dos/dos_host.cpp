@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,40 @@
 
 namespace dos {
 
-FileIdentity identity_of_stat(const struct stat& st) noexcept {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+FileIdentity identity_of_statx(const struct statx& st) noexcept {
+  FileIdentity identity;
+  identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  identity.inode = st.stx_ino;
+  identity.born = (st.stx_mask & STATX_BTIME) != 0;
+  const struct statx_timestamp& stamp = identity.born ? st.stx_btime : st.stx_ctime;
+  identity.stamp_seconds = stamp.tv_sec;
+  identity.stamp_nanoseconds = stamp.tv_nsec;
+  if (!identity.born) identity.size = st.stx_size;
+  return identity;
+}
+
+bool stat_identity(int dir_fd, const char* path, int flags, struct statx& st, FileIdentity& identity) noexcept {
+  st = {};
+  int result = -1;
+  do {
+    result = ::statx(dir_fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  identity = identity_of_statx(st);
+  return true;
+}
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept {
+  struct statx st {};
+  FileIdentity identity;
+  if (fd < 0 || !stat_identity(fd, "", AT_EMPTY_PATH, st, identity)) return std::nullopt;
+  return identity;
+}
+
+uint64_t host_link_count(int handle) noexcept {
+  struct stat st {};
+  const int fd = host_descriptor(handle);
+  return fd >= 0 && ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_nlink) : 0;
 }
 
 namespace {
@@ -40,9 +73,10 @@ class Directory {
 // The name in the directory, not followed when it is a link, is still the
 // regular file of that identity.
 bool still_there(int dir_fd, const HostFile& file) {
-  struct stat st {};
-  return ::fstatat(dir_fd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-         identity_of_stat(st) == file.identity;
+  struct statx st {};
+  FileIdentity identity;
+  return stat_identity(dir_fd, file.name.c_str(), AT_SYMLINK_NOFOLLOW, st, identity) && S_ISREG(st.stx_mode) &&
+         identity == file.identity;
 }
 
 bool usable_name(const std::string& name) {
@@ -60,10 +94,11 @@ int open_for_update(const HostFile& file) {
     fd = ::openat(dir.fd(), file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st {};
+  struct statx st {};
+  FileIdentity identity;
   // Root may write a file without write bits; DOS would not, so neither do we.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
-      identity_of_stat(st) != file.identity) {
+  if (!stat_identity(fd, "", AT_EMPTY_PATH, st, identity) || !S_ISREG(st.stx_mode) || (st.stx_mode & S_IWUSR) == 0 ||
+      identity != file.identity) {
     ::close(fd);
     return -1;
   }
@@ -79,9 +114,11 @@ std::optional<HostFile> resolve_host_file(const char* dos_path) noexcept {
     const auto target = locate(dos_path, false);
     if (!target || target->name.empty()) return std::nullopt;
     const auto host_path = find_entry(target->host_dir, target->name);
-    struct stat st {};
-    if (!host_path || ::stat(host_path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return HostFile{target->host_dir, host_path->substr(host_path->rfind('/') + 1), identity_of_stat(st)};
+    struct statx st {};
+    FileIdentity identity;
+    if (!host_path || !stat_identity(AT_FDCWD, host_path->c_str(), 0, st, identity) || !S_ISREG(st.stx_mode))
+      return std::nullopt;
+    return HostFile{target->host_dir, host_path->substr(host_path->rfind('/') + 1), identity};
   } catch (...) {
     return std::nullopt;
   }
@@ -100,10 +137,9 @@ std::optional<HostFile> host_file_of_handle(const char* host_path, int handle) n
       file.dir = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
       file.name = std::string(path.substr(slash + 1));
     }
-    struct stat st {};
-    const int fd = host_descriptor(handle);
-    if (!usable_name(file.name) || fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
-    file.identity = identity_of_stat(st);
+    const auto identity = identity_of_descriptor(host_descriptor(handle));
+    if (!usable_name(file.name) || !identity) return std::nullopt;
+    file.identity = *identity;
     return file;
   } catch (...) {
     return std::nullopt;
@@ -113,8 +149,10 @@ std::optional<HostFile> host_file_of_handle(const char* host_path, int handle) n
 bool reaches_file(const char* dos_path, const FileIdentity& identity) noexcept {
   try {
     const auto host_path = existing_host_path(dos_path);
-    struct stat st {};
-    return host_path && ::stat(host_path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && identity_of_stat(st) == identity;
+    struct statx st {};
+    FileIdentity now;
+    return host_path && stat_identity(AT_FDCWD, host_path->c_str(), 0, st, now) && S_ISREG(st.stx_mode) &&
+           now == identity;
   } catch (...) {
     return false;
   }

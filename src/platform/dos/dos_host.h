@@ -1,8 +1,8 @@
 #pragma once
 // A file held by what it is on the host rather than by a DOS name: the host
-// directory and name it was found under and its identity (device and inode)
-// then.  A listing keeps these for every entry, so that what the user does
-// to an entry reaches the very file it showed, even when its DOS name would
+// directory and name it was found under and its identity then.  A listing
+// keeps these for every entry, so that what the user does to an entry
+// reaches the very file it showed, even when its DOS name would
 // now lead elsewhere; a name that now reaches another file, or nothing, is a
 // missing file.  Also the data extents of a file, so that a sparse file's
 // holes can be stepped over.
@@ -16,14 +16,44 @@
 
 namespace dos {
 
+// Device and inode alone do not tell a file apart from one made later: a
+// file system gives a freed inode number to the next file it makes (an
+// editor that saves by delete and create gets its old number back). So the
+// identity also holds what a file made later cannot share: its birth time
+// where the file system records one, else its change time with its size
+// (which any write or change of mode also moves on, so the file then counts
+// as another).
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
+  bool born = false;  // the stamp is the birth time, not the change time
+  int64_t stamp_seconds = 0;
+  uint32_t stamp_nanoseconds = 0;
+  uint64_t size = 0;  // with a change time only
   bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity a stat record gives.
-FileIdentity identity_of_stat(const struct stat& st) noexcept;
+// The same inode, made whenever: the same pipe or fifo, or the same file
+// seen twice within one check.
+inline bool same_inode(const FileIdentity& a, const FileIdentity& b) noexcept {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// The identity a statx record gives, which must hold the basic fields and,
+// where the file system has it, the birth time.
+FileIdentity identity_of_statx(const struct statx& st) noexcept;
+
+// What statx tells of `path` under `dir_fd` (AT_FDCWD, or a descriptor
+// itself with "" and AT_EMPTY_PATH), with the fields an identity needs, and
+// that identity. False, with errno, when it cannot be stated.
+bool stat_identity(int dir_fd, const char* path, int flags, struct statx& st, FileIdentity& identity) noexcept;
+
+// The identity of what a descriptor has open, of any kind.
+std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept;
+
+// How many names (hard links) the file a handle has open has; 0 when that
+// cannot be told.
+uint64_t host_link_count(int handle) noexcept;
 
 struct HostFile {
   std::string dir;   // host directory, as found then

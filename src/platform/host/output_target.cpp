@@ -55,11 +55,12 @@ Problem examine(OutputTarget& target, const std::optional<FileIdentity>& source)
   struct stat st {};
   const bool stated = ::fstat(fd, &st) == 0;
   const int stat_error = errno;
+  const auto identity = dos::identity_of_descriptor(fd);
   ::close(fd);
-  if (!stated) return system_problem(stat_error);
+  if (!stated || !identity) return system_problem(stated ? EIO : stat_error);
   if (S_ISLNK(st.st_mode)) return failure(Failure::changed);
-  target.identity = dos::identity_of_stat(st);
-  if (source && *source == target.identity) return failure(Failure::same_as_source);
+  target.identity = *identity;
+  if (source && dos::same_inode(*source, target.identity)) return failure(Failure::same_as_source);
   if (!S_ISREG(st.st_mode)) return Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)};
   if ((st.st_mode & S_IWUSR) == 0) return failure(Failure::read_only);
   if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return system_problem(errno);
@@ -83,7 +84,7 @@ unsigned permissions_of(const dos::File& file) {
 std::optional<FileIdentity> identity_of_descriptor(int fd) noexcept {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return dos::identity_of_stat(st);
+  return dos::identity_of_descriptor(fd);
 }
 
 std::optional<FileIdentity> identity_of_file(const dos::File& file) noexcept {

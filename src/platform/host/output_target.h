@@ -2,7 +2,7 @@
 // Where the output of Encrypt or Decrypt goes, worked out once before it is
 // written. The name is resolved a single time: a symbolic link is written
 // through to the file it reaches (the link itself stays, as cp does), and
-// the file found there is known by its identity (device and inode) taken on
+// the file found there is known by its identity (as the listing keeps it) taken on
 // an opened handle, so that a name swapped later, by a link or another file,
 // is told apart from the file that was checked or that the user agreed to
 // replace.
@@ -16,7 +16,7 @@
 
 namespace host {
 
-// Device and inode, as the listing keeps them.
+// Device, inode and what a file made later under that inode cannot share.
 using FileIdentity = dos::FileIdentity;
 
 // The identity of the regular file a path reaches (links followed), taken on

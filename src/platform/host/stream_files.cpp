@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/host/standard_streams.h"
 
@@ -85,17 +90,59 @@ bool stat_descriptor(const dos::File& file, struct stat& st) {
   return fd >= 0 && ::fstat(fd, &st) == 0;
 }
 
-// A name that reaches what standard output has open (/dev/stdout, a link
-// to it) when that is a file: the shell's redirection is written into, at
-// its position, in place of a new file renamed over it.
-bool reaches_standard_output(const char* path) {
-  struct stat st {};
-  struct stat output {};
-  return ::stat(path, &st) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 && st.st_dev == output.st_dev &&
-         st.st_ino == output.st_ino;
+// The descriptor number when `folder/name` is an entry of this process's
+// own descriptor folder (/proc/<pid>/fd, however reached: /proc/self/fd,
+// /dev/fd).
+std::optional<int> entry_of_own_descriptors(const std::string& folder, const std::string& name) {
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
+  if (!resolved || std::string(resolved.get()) != "/proc/" + std::to_string(::getpid()) + "/fd") return std::nullopt;
+  return std::stoi(name);
+}
+
+// The descriptor a name means when it, or a link it leads through, is an
+// entry of the process's own descriptor folder: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N. Such a name is the descriptor itself (for 1, standard
+// output); the file a descriptor happens to reach under another name is
+// not. The descriptor entry itself is never followed.
+std::optional<int> descriptor_named(const char* path) {
+  std::string current(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::size_t slash = current.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : current.substr(0, slash);
+    const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+    if (const auto fd = entry_of_own_descriptors(folder, name)) return fd;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (length <= 0) return std::nullopt;  // no link: the name is what it reaches
+    const std::string link(target, static_cast<std::size_t>(length));
+    current = link.front() == '/' ? link : folder + "/" + link;
+  }
+  return std::nullopt;
+}
+
+bool stat_operand(const char* path, int standard_fd, struct stat& st) {
+  if (is_standard_stream_name(path)) return ::fstat(standard_fd, &st) == 0;
+  return path != nullptr && ::stat(path, &st) == 0;
 }
 
 }  // namespace
+
+bool is_descriptor_name(const char* path) noexcept {
+  try {
+    return path != nullptr && descriptor_named(path).has_value();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool same_pipe(const char* source, const char* destination) noexcept {
+  struct stat from {};
+  struct stat to {};
+  return stat_operand(source, STDIN_FILENO, from) && stat_operand(destination, STDOUT_FILENO, to) &&
+         S_ISFIFO(from.st_mode) && S_ISFIFO(to.st_mode) && from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+}
 
 bool is_standard_stream_name(const char* path) noexcept { return path != nullptr && std::strcmp(path, "-") == 0; }
 
@@ -114,16 +161,17 @@ Opened open_source(const char* path) noexcept {
 }
 
 bool is_stream_destination(const char* path) noexcept {
-  if (is_standard_stream_name(path)) return true;
+  if (is_standard_stream_name(path) || is_descriptor_name(path)) return true;
   struct stat st {};
-  return path != nullptr && ::stat(path, &st) == 0 && (is_stream_mode(st.st_mode) || reaches_standard_output(path));
+  return path != nullptr && ::stat(path, &st) == 0 && is_stream_mode(st.st_mode);
 }
 
 Opened open_stream_destination(const char* path) noexcept {
   try {
     if (path == nullptr) return Opened{{}, system_problem(ENOENT)};
-    if (is_standard_stream_name(path) || reaches_standard_output(path)) {
-      const int fd = duplicate(STDOUT_FILENO);
+    const std::optional<int> named = is_standard_stream_name(path) ? STDOUT_FILENO : descriptor_named(path);
+    if (named) {
+      const int fd = duplicate(*named);
       if (fd < 0) return Opened{{}, system_problem(errno)};
       return adopt(fd);
     }

@@ -21,16 +21,27 @@ bool is_standard_stream_name(const char* path) noexcept;
 // writer came. A directory, a device or a socket is refused.
 Opened open_source(const char* path) noexcept;
 
-// True when `path` is "-" or reaches (through any links) a character
-// device, a fifo, a pipe, a socket or the file standard output has open:
-// an output that is written into, never made, replaced or renamed.
+// True for a name that is, or leads through links to, an entry of the
+// process's own descriptor folder (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
+// it means that descriptor, whatever it has open.
+bool is_descriptor_name(const char* path) noexcept;
+
+// True when `path` is "-", a descriptor name, or reaches (through any
+// links) a character device, a fifo, a pipe or a socket: an output that is
+// written into, never made, replaced or renamed. A regular file reached by
+// any other name is a file, even the one standard output has open.
 bool is_stream_destination(const char* path) noexcept;
 
+// True when a source and a destination ("-" being standard input and
+// output) reach the same pipe or fifo: the run would read what it writes,
+// or wait for itself for ever.
+bool same_pipe(const char* source, const char* destination) noexcept;
+
 // Opens such a destination for writing, without creating or emptying
-// anything. "-", and a name that reaches what standard output has open, is
-// standard output itself (a redirection's position kept). Any other name
-// that reaches a regular file by the time it is opened (swapped since it
-// was checked) is refused, as that file would be written in place.
+// anything. "-" is standard output and a descriptor name that descriptor,
+// used as it stands (a redirection's position kept). Any other name that
+// reaches a regular file by the time it is opened (swapped since it was
+// checked) is refused, as that file would be written in place.
 Opened open_stream_destination(const char* path) noexcept;
 
 // What an open handle has open.

@@ -119,13 +119,13 @@ Problem TemporaryOutput::close_file() noexcept {
 }
 
 Problem TemporaryOutput::rename_over_target() noexcept {
-  struct stat st {};
-  const bool found = ::fstatat(dir_fd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  struct statx st {};
+  dos::FileIdentity identity;
+  const bool found = dos::stat_identity(dir_fd_, base_.c_str(), AT_SYMLINK_NOFOLLOW, st, identity);
   if (target_.exists && found) {
     // The file checked must still be there: a link or another file put in
     // its place since is not replaced.
-    if (S_ISLNK(st.st_mode) ||
-        dos::identity_of_stat(st) != target_.identity)
+    if (S_ISLNK(st.stx_mode) || identity != target_.identity)
       return Problem{Failure::changed, 0, PathKind::regular};
     if (::renameat(dir_fd_, name_.c_str(), dir_fd_, base_.c_str()) != 0) return system_problem(errno);
     return Problem{};

@@ -3,13 +3,16 @@
 // byte CLKBX_FAIL_FROM, or the one whose name ends in CLKBX_FAIL_READ_NAME,
 // failing from byte CLKBX_FAIL_READ_AFTER. A read that reaches that byte
 // stops short of it and every read from there on fails with EIO, whether it
-// reads at the file's position or at an offset of its own.
+// reads at the file's position or at an offset of its own. With
+// CLKBX_FAIL_ONCE set, only the first read that fails does; every read
+// after it passes (a disk that gets it right the second time).
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -47,11 +50,17 @@ long long failure_point(int fd) {
   return name != nullptr && after >= 0 && fd > 2 && is_named_file(fd, name) ? after : -1;
 }
 
+std::atomic<bool> failed_once{false};
+
 // How many bytes a read of `count` at `offset` may give: -1 when it must fail.
 long long allowed(int fd, off_t offset, std::size_t count) {
   const long long from = failure_point(fd);
-  if (from < 0) return static_cast<long long>(count);
-  if (offset >= from) return -1;
+  const bool once = std::getenv("CLKBX_FAIL_ONCE") != nullptr;
+  if (from < 0 || (once && failed_once.load())) return static_cast<long long>(count);
+  if (offset >= from) {
+    if (once && failed_once.exchange(true)) return static_cast<long long>(count);
+    return -1;
+  }
   return from - offset < static_cast<long long>(count) ? from - offset : static_cast<long long>(count);
 }
 
