@@ -4,6 +4,7 @@
 
 #include "cli/batch_key.h"
 #include "cli/messages.h"
+#include "cli/output_notes.h"
 #include "cli/progress_line.h"
 #include "config/config_file.h"
 #include "config/config_store.h"
@@ -170,6 +171,7 @@ bool write_output(const CommandLine& line, host::Opened& source, host::Temporary
   }
   report_failure(result, source_label, destination_label, err);
   err << "; " << destination_label << " not written\n";
+  report_left_temporary(output.abandon(), settings.mode == 'D', err);
   return false;
 }
 
@@ -201,8 +203,11 @@ int transform_into_file(const CommandLine& line, const ConfigRecord& config, hos
         << host::problem_text(problem) << "; nothing written\n";
     return kExitFailed;
   }
+  report_swept_temporaries(output, err);
   const TransformSettings settings{key.key.c_str(), base.method, base.mode};
-  return write_output(line, source, output, settings, err) ? kExitDone : kExitFailed;
+  if (!write_output(line, source, output, settings, err)) return kExitFailed;
+  report_other_names(check.target, destination_name, err);
+  return kExitDone;
 }
 
 // Refuses what may not go into an open stream destination: ciphertext onto
