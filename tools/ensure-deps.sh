@@ -12,9 +12,10 @@ done
 # tmux driven from python3, and the package test (dpkg-shlibdeps from
 # dpkg-dev works out the package's dependencies; the completion is loaded
 # through bash-completion as an installed system loads it; setfacl, setfattr
-# and mkfs.vfat for the replaced-file tests).
+# and a FAT file system through FUSE (mkfs.vfat, fusefat) for the
+# replaced-file tests).
 if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
-  for pkg in ccache libgtest-dev tmux python3 dpkg-dev bash-completion acl attr dosfstools; do
+  for pkg in ccache libgtest-dev tmux python3 dpkg-dev bash-completion acl attr dosfstools fusefat; do
     have_pkg "$pkg" || needed+=("$pkg")
   done
 fi

@@ -95,7 +95,14 @@ Problem ownership_problem(const struct stat& st) noexcept {
 Problem keep_replaced_attributes(int temp_fd, int old_fd, const OutputTarget& target) noexcept {
   // The owner first: changing it clears set-ID bits, and the mode comes last
   // so that the ACL's mask is the old file's group bits.
-  if (::fchown(temp_fd, target.owner, target.group) != 0) return system_problem(errno);
+  if (::fchown(temp_fd, target.owner, target.group) != 0) {
+    // Where the file system has no owners of its own (FAT), every file shows
+    // the same ones: the call may fail and the temporary still have them.
+    const int error = errno;
+    struct stat st {};
+    if (::fstat(temp_fd, &st) != 0 || st.st_uid != target.owner || st.st_gid != target.group)
+      return system_problem(error);
+  }
   if (old_fd >= 0) {
     try {
       if (const Problem problem = copy_attributes(temp_fd, old_fd)) return problem;
@@ -103,8 +110,12 @@ Problem keep_replaced_attributes(int temp_fd, int old_fd, const OutputTarget& ta
       return system_problem(ENOMEM);
     }
   }
-  if (::fchmod(temp_fd, static_cast<mode_t>(target.mode) & ~kSetIdBits) != 0) return system_problem(errno);
-  return Problem{};
+  return set_permissions(temp_fd, static_cast<mode_t>(target.mode) & ~kSetIdBits);
+}
+
+Problem set_permissions(int fd, mode_t mode) noexcept {
+  if (::fchmod(fd, mode) == 0 || errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) return Problem{};
+  return system_problem(errno);
 }
 
 }  // namespace host

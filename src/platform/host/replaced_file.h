@@ -23,4 +23,11 @@ Problem ownership_problem(const struct stat& st) noexcept;
 // the permission bits. A problem when one of them cannot be given.
 Problem keep_replaced_attributes(int temp_fd, int old_fd, const OutputTarget& target) noexcept;
 
+// Sets the permission bits of a file open as fd. A file system that keeps
+// no permissions of its own files (FAT) may refuse, or have no call for it:
+// the file then has what that file system gives every file, and that is no
+// problem. The temporary starts owner-only, so a refusal never leaves it
+// open to more users than asked.
+Problem set_permissions(int fd, mode_t mode) noexcept;
+
 }  // namespace host

@@ -160,8 +160,8 @@ Problem TemporaryOutput::close_file() noexcept {
     const Problem problem = keep_replaced_attributes(fd, old_fd, target_);
     if (old_fd >= 0) ::close(old_fd);
     if (problem) return problem;
-  } else if (::fchmod(fd, new_file_mode(target_.new_mode)) != 0) {
-    return system_problem(errno);
+  } else if (const Problem problem = set_permissions(fd, new_file_mode(target_.new_mode))) {
+    return problem;
   }
   // No fsync: it would make every run wait for the disk (some twenty times
   // the time of the copy itself on a large file). The name comes after the
