@@ -256,6 +256,13 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
         self.assertEqual(temporaries(fat), [LIVE])
         self.assertFalse(os.path.exists(os.path.join(fat, "slow")))
 
+        # A signal the program can catch still removes its named temporary.
+        process = self.start_from_pipe("-e", "-k", "key.txt", "-", "fat/ended")
+        wait_until(lambda: len(temporaries(fat)) == 2, "the temporary")
+        process.terminate()
+        self.assertEqual(process.wait(timeout=30), -signal.SIGTERM)
+        self.assertEqual(temporaries(fat), [LIVE])
+
     def test_temporary_that_cannot_be_removed_is_named_with_what_it_holds(self):
         self.write("big", b"\x01" * (2 << 20))
         small = self.mount("small", "mount", "-t", "tmpfs", "-o", "size=1m", "clkbx-test")
