@@ -91,6 +91,9 @@ Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
     dir_fd_ = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return system_problem(errno);
     sweep_stale_temporaries(dir_fd_, swept_);
+    // An unnamed file is named through /proc (linking a descriptor alone
+    // takes a privilege): without /proc, a named temporary from the start.
+    if (::access("/proc/self/fd", F_OK) != 0) return create_named();
     const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return no_unnamed_files(errno) ? create_named() : system_problem(errno);
     unnamed_ = true;
