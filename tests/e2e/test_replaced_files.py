@@ -314,7 +314,8 @@ class ReplacedByTheFullScreen(E2ETestCase):
 
     def test_another_users_file_is_unable_to_create(self):
         other_user()
-        os.chmod(self.tmux.workdir, 0o1777)
+        # A shared folder that is not sticky: the rename itself would replace root's file.
+        os.chmod(self.tmux.workdir, 0o777)
         os.chmod(self.tmux.sanitizer_logs, 0o1777)
         self.write_file("PLAIN.TXT", b"new plaintext " * 1000)
         self.write_file("OLD.ENC", b"root's file")
