@@ -30,6 +30,11 @@ int open_lockable(int dir_fd, const char* name) {
 // Removes one stale temporary: this user's regular file, unlocked, and still
 // the file the name reaches while the lock is held.
 bool remove_if_stale(int dir_fd, const char* name) {
+  // Looked at before it is opened: opening a device can do things of its own.
+  struct stat listed {};
+  if (::fstatat(dir_fd, name, &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode) ||
+      listed.st_uid != ::geteuid())
+    return false;
   const int fd = open_lockable(dir_fd, name);
   if (fd < 0) return false;
   bool removed = false;
