@@ -12,9 +12,11 @@ done
 # tmux driven from python3, and the package test (dpkg-shlibdeps from
 # dpkg-dev works out the package's dependencies; the completion is loaded
 # through bash-completion as an installed system loads it). The listing and
-# wipe tests make and mount small ext4 images (mkfs.ext4, mount).
+# wipe tests make and mount small ext4 images (mkfs.ext4, mount); the
+# replaced-file tests use setfacl, setfattr and a FAT file system through
+# FUSE (mkfs.vfat, fusefat).
 if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
-  for pkg in ccache libgtest-dev tmux python3 dpkg-dev bash-completion e2fsprogs mount; do
+  for pkg in ccache libgtest-dev tmux python3 dpkg-dev bash-completion e2fsprogs mount acl attr dosfstools fusefat; do
     have_pkg "$pkg" || needed+=("$pkg")
   done
 fi

@@ -1,6 +1,7 @@
 #include "cli/file_job.h"
 
 #include "cli/messages.h"
+#include "cli/output_notes.h"
 #include "platform/host/stream_files.h"
 #include "platform/host/temporary_output.h"
 
@@ -61,7 +62,11 @@ std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File
                 << host::problem_text(problem) << "; nothing written\n";
     return std::nullopt;
   }
-  // The temporary becomes the output by a rename: the same file.
+  if (!output.swept().empty()) {
+    progress.line.finish();
+    report_swept_temporaries(output, err);
+  }
+  // The temporary becomes the output by a link or a rename: the same file.
   const std::optional<host::FileIdentity> written = host::identity_of_file(output.file());
   const std::string source_label = label_of(job.source_name, "standard input");
   const std::string destination_label = quoted(job.destination_name);
@@ -71,7 +76,13 @@ std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File
   if (result.status == TransformStatus::done) {
     lost = output.close();
     if (!lost) problem = output.commit();
-    if (!lost && !problem) return written ? written : host::FileIdentity{};
+    if (!lost && !problem) {
+      if (target.exists && target.links > 1) {
+        progress.line.finish();
+        report_other_names(target, job.destination_name, err);
+      }
+      return written ? written : host::FileIdentity{};
+    }
   }
   // A message goes on a line of its own, not after the progress.
   progress.line.finish();
@@ -82,5 +93,6 @@ std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File
   else
     report_failure(result, source_label, destination_label, err);
   err << "; " << destination_label << " not written\n";
+  report_left_temporary(output.abandon(), settings.mode == 'D', err);
   return std::nullopt;
 }

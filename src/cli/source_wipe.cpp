@@ -7,6 +7,7 @@
 #include "cli/batch_commands.h"
 #include "cli/messages.h"
 #include "crypt/cipher.h"
+#include "platform/dos/dos_host.h"
 #include "platform/host/host_files.h"
 
 namespace {
@@ -59,7 +60,10 @@ bool wipe_checked_source(const CheckedOutput& checked, const TransformSettings& 
                              host::problem_text(output.problem), err);
     return false;
   }
-  if (host::identity_of_file(output.file) != checked.output) {
+  // The same inode: naming the output and putting it in place moved its
+  // change time on, which stands for the birth time where there is none.
+  const std::optional<host::FileIdentity> reopened = host::identity_of_file(output.file);
+  if (!reopened || !dos::same_inode(*reopened, checked.output)) {
     report_kept(checked, "its output " + output_label + " was replaced by another file meanwhile", err);
     return false;
   }

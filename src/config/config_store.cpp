@@ -1,20 +1,18 @@
 #include "config/config_store.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/dos/dos_files.h"
-#include "platform/pc/fixed_text.h"
-#include "state/text_sizes.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/output_target.h"
+#include "platform/host/temporary_output.h"
 
 namespace {
 
 constexpr uint32_t kImageSize = sizeof(ConfigRecord);
 // Owner read and write only: the file holds the stored keys in the clear.
 constexpr unsigned kOwnerOnly = 0600;
-// Temporary names tried before the save gives up.
-constexpr int kTemporaryTries = 8;
 
 // Whether a configuration image passes the validity tests, given its length
 // as the file system reports it and whether reading it failed.
@@ -45,29 +43,9 @@ bool lookup(const char* name, uint8_t& attribute) {
 
 bool has_wildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
 
-// A new file beside the target under a name no other user can guess:
-// "CK", six and three hex digits of random bits, created exclusively. False
-// when the name is taken (`taken` set: another name may be tried) or the
-// file cannot be made.
-bool create_temporary(const char* target, std::size_t dir_length, PathText& temp, dos::File& file, bool& taken) {
-  taken = false;
-  uint64_t bits = 0;
-  if (!dos::random_bits(bits)) return false;
-  char base[16];
-  std::snprintf(base, sizeof base, "CK%06X.%03X", static_cast<unsigned>(bits & 0xFFFFFFu),
-                static_cast<unsigned>((bits >> 24) & 0xFFFu));
-  if (dir_length + std::strlen(base) >= sizeof temp) return false;
-  std::memcpy(temp, target, dir_length);
-  temp[dir_length] = '\0';
-  append_text(temp, base);
-  file = dos::File::create_new(temp, kOwnerOnly);
-  taken = !file && dos::last_error() == EEXIST;
-  return file.is_open();
-}
-
 bool write_image(dos::File& file, const ConfigRecord& record) {
   return file.restrict_to_owner() && file.write(&record, kImageSize) == static_cast<int32_t>(kImageSize) &&
-         file.flush() && file.close();
+         file.flush();
 }
 
 }  // namespace
@@ -78,23 +56,19 @@ bool config_store(const char* name, const ConfigRecord& record) {
   // DOS refuses to create over a directory or a read-only file; so do we.
   if (uint8_t attribute = 0; lookup(name, attribute) && (attribute & (dos::kAttrDirectory | dos::kAttrReadOnly)))
     return false;
-
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    PathText temp{};
-    dos::File file;
-    bool taken = false;
-    if (!create_temporary(name, dir_length, temp, file, taken)) {
-      if (taken) continue;
-      return false;
-    }
-    const bool saved = write_image(file, record) && dos::rename_file(temp, name);
-    if (!saved) {
-      file.close();
-      dos::delete_file(temp);
-    }
-    return saved;
-  }
-  return false;
+  // A name that is a symbolic link is saved through to the file it names,
+  // the link kept, as an encrypted output is.
+  const auto host_path = dos::output_host_path(name);
+  if (!host_path) return false;
+  host::OutputExpectation replace_any;
+  replace_any.replace_any = true;
+  host::TargetCheck check = host::check_output_target(host_path->c_str(), dos::File{}, replace_any);
+  if (check.problem) return false;
+  check.target.mode = kOwnerOnly;
+  check.target.new_mode = kOwnerOnly;
+  host::TemporaryOutput output;
+  if (output.create(check.target)) return false;
+  return write_image(output.file(), record) && !output.commit();
 }
 
 ConfigRead config_read(const char* name, ConfigRecord& record, ConfigReadProblem* problem) {

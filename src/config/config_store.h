@@ -3,12 +3,14 @@
 #include "state/config_record.h"
 
 // Saves the record under `name` so that a failure never damages what is
-// there: the image goes to a new owner-only file beside the target, is
-// flushed to the disk and only then renamed over the target. The target ends
-// up owner-only (it holds the stored keys in the clear). False, with the
-// target untouched and no temporary file left, when the name has no file
-// part, names a directory, a read-only file or anything but a regular file,
-// or when creating, writing, flushing, closing or renaming fails.
+// there: the image goes to a new temporary file beside the target (through
+// a symbolic link, beside the file it names; the link stays), is flushed to
+// the disk and only then put in place. The target ends up owner-only (it
+// holds the stored keys in the clear). False, with the target untouched and
+// no temporary file left, when the name has no file part, names a
+// directory, a read-only file, anything but a regular file, a link to
+// nothing or another user's file, or when creating, writing, flushing,
+// closing or renaming fails.
 bool config_store(const char* name, const ConfigRecord& record);
 
 enum class ConfigRead {

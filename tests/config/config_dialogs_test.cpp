@@ -129,6 +129,20 @@ TEST_F(ConfigDialogsTest, RetainOverAnOpenFileReplacesItOwnerOnlyAndMakesTheEdit
   EXPECT_EQ(entries(), std::set<std::string>{"CLKBX.CNF"});
 }
 
+TEST_F(ConfigDialogsTest, RetainThroughASymbolicLinkSavesTheFileItNamesAndKeepsTheLink) {
+  // The settings kept in another folder, the name here a link to them.
+  fs::create_directory(dir.path() / "shared");
+  dir.write("shared/settings", "old settings");
+  fs::create_symlink("shared/settings", dir.path() / "CLKBX.CNF");
+  work_config.main_bg = 5;
+
+  EXPECT_EQ(run(config_save_dialog, nullptr), "");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "CLKBX.CNF"));
+  EXPECT_EQ(dir.read("shared/settings"), image_of(work_config));
+  EXPECT_EQ(mode_of("shared/settings"), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shared"), {}), 1) << "no temporary file stays";
+}
+
 TEST_F(ConfigDialogsTest, RetainIsNotBlockedByNamesPlantedWhereATemporaryCouldBeGuessed) {
   // Names made from the process id, as a temporary's name could once be
   // foretold, taken in advance by links to a file that must stay untouched.

@@ -2,7 +2,8 @@
 through the source, reads that come back short, closed standard streams, a
 full disk and a read-only file system, and signals that end the program
 mid-run. The output is complete or absent: the old destination stays as it
-was, and no temporary is left unless nothing could remove it (SIGKILL)."""
+was, and no temporary is left, SIGKILL included (the output has no name
+until it is complete)."""
 
 import glob
 import os
@@ -28,6 +29,19 @@ def shim_path(name):
 
 def temporaries(directory):
     return glob.glob(os.path.join(directory, ".clkbx-*.tmp"))
+
+
+def writes_unnamed_output(pids, directory):
+    """True when one of the processes has an unnamed output (O_TMPFILE) open in the folder."""
+    prefix = os.path.realpath(directory) + "/#"
+    for pid in pids:
+        try:
+            fds = os.listdir("/proc/%d/fd" % pid)
+            if any(os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(prefix) for fd in fds):
+                return True
+        except OSError:
+            continue
+    return False
 
 
 class CommandLineFaults(ScratchDirTestCase):
@@ -141,9 +155,10 @@ class CommandLineFaults(ScratchDirTestCase):
                                    cwd=self.dir, env=self.env("slow_read"), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.time() + 30
-        while not temporaries(self.dir) and time.time() < deadline:
+        while not writes_unnamed_output([process.pid], self.dir) and time.time() < deadline:
             time.sleep(0.05)
-        self.assertEqual(len(temporaries(self.dir)), 1, "the temporary appears")
+        self.assertTrue(writes_unnamed_output([process.pid], self.dir), "the output is being written")
+        self.assertEqual(temporaries(self.dir), [], "and has no name")
         time.sleep(0.3)  # well into the run
         return process
 
@@ -158,12 +173,12 @@ class CommandLineFaults(ScratchDirTestCase):
                 self.assertEqual(process.wait(timeout=30), -number)
                 self.assertEqual(self.read("old"), b"old contents")
                 self.assertEqual(temporaries(self.dir), [])
-        # Nothing can catch SIGKILL: the temporary stays beside the old file, under its own name.
+        # Nothing can catch SIGKILL, and nothing is left: the output had no name.
         process = self.start_slow_run()
         process.kill()
         process.wait(timeout=30)
         self.assertEqual(self.read("old"), b"old contents")
-        self.assertEqual(len(temporaries(self.dir)), 1)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["big", "key.txt", "old"])
 
 
 class FullScreenFaults(E2ETestCase):
@@ -231,7 +246,8 @@ class FullScreenFaults(E2ETestCase):
                 self.encrypt_by_name("BIG.TXT", "OLD.ENC")
                 self.tmux.wait_for("OK to erase")
                 self.tmux.keys("y")
-                self.tmux.wait_for(lambda s: len(temporaries(self.tmux.workdir)) == 1, what="the temporary")
+                self.tmux.wait_for(lambda s: writes_unnamed_output(self.tmux.program_pids(), self.tmux.workdir),
+                                   what="the output being written")
                 time.sleep(0.3)
                 self.tmux.signal_program(number)
                 self.assertNotEqual(self.tmux.wait_exit(timeout=30), 0)

@@ -59,19 +59,19 @@ void walk_open_folder(int fd, const std::string& path, std::vector<WalkEntry>& o
     return;
   }
   for (const std::string& name : names) {
-    struct stat st {};
+    struct statx st {};
+    FileIdentity identity;
     const std::string child = joined(path, name.c_str());
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!dos::stat_identity(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, st, identity)) {
       if (errno == ENOENT) continue;  // gone since the folder was read
       out.push_back(WalkEntry{child, WalkKind::unreadable_folder, {}, errno});
       continue;
     }
-    const FileIdentity identity = dos::identity_of_stat(st);
-    if (S_ISREG(st.st_mode)) {
-      out.push_back(WalkEntry{child, WalkKind::file, identity, 0, static_cast<uint64_t>(st.st_size)});
-    } else if (S_ISLNK(st.st_mode)) {
+    if (S_ISREG(st.stx_mode)) {
+      out.push_back(WalkEntry{child, WalkKind::file, identity, 0, st.stx_size});
+    } else if (S_ISLNK(st.stx_mode)) {
       out.push_back(WalkEntry{child, WalkKind::symbolic_link, identity, 0});
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (S_ISDIR(st.stx_mode)) {
       const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0)
         out.push_back(WalkEntry{child, WalkKind::unreadable_folder, identity, errno});
@@ -100,11 +100,11 @@ std::vector<WalkEntry> walk_folder(const std::string& folder) {
 }
 
 WalkEntry look_at(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return WalkEntry{path, WalkKind::missing, {}, errno};
-  const FileIdentity identity = dos::identity_of_stat(st);
-  if (S_ISREG(st.st_mode)) return WalkEntry{path, WalkKind::file, identity, 0, static_cast<uint64_t>(st.st_size)};
-  if (S_ISDIR(st.st_mode)) return WalkEntry{path, WalkKind::folder, identity, 0};
+  struct statx st {};
+  FileIdentity identity;
+  if (!dos::stat_identity(AT_FDCWD, path.c_str(), 0, st, identity)) return WalkEntry{path, WalkKind::missing, {}, errno};
+  if (S_ISREG(st.stx_mode)) return WalkEntry{path, WalkKind::file, identity, 0, st.stx_size};
+  if (S_ISDIR(st.stx_mode)) return WalkEntry{path, WalkKind::folder, identity, 0};
   return WalkEntry{path, WalkKind::special, identity, 0};
 }
 

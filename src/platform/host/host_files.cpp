@@ -121,6 +121,9 @@ std::string problem_text(const Problem& problem) {
     case Failure::symbolic_link: return "Is a symbolic link, which is not followed";
     case Failure::dangling_link: return "Is a symbolic link to a file that does not exist";
     case Failure::changed: return "Was replaced by another file meanwhile";
+    case Failure::created: return "Was created by another program meanwhile";
+    case Failure::other_owner: return "Belongs to another user, who would lose it to you if it were replaced";
+    case Failure::other_group: return "Belongs to a group you are not in, which a replacement could not keep";
   }
   return "";
 }

@@ -29,6 +29,9 @@ enum class Failure : uint8_t {
   symbolic_link,   // the name is a symbolic link, which is not followed
   dangling_link,   // the name is a symbolic link that reaches no file
   changed,         // the name reaches another file than the one checked or agreed to
+  created,         // a name that was free when checked was taken meanwhile
+  other_owner,     // a replacement could not keep the file's owner
+  other_group,     // a replacement could not keep the file's group
 };
 
 // Why a path could not be used.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/replaced_file.h"
+
 namespace host {
 namespace {
 
@@ -64,9 +66,14 @@ Problem examine(OutputTarget& target, const std::optional<FileIdentity>& source)
   if (!S_ISREG(st.st_mode)) return Problem{Failure::not_regular, 0, path_kind_of(st.st_mode)};
   if ((st.st_mode & S_IWUSR) == 0) return failure(Failure::read_only);
   if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return system_problem(errno);
+  // Refused here, before anything is transformed: the replacement would be
+  // another user's file made the replacing user's (and in a sticky folder
+  // the rename would be refused only at the end).
+  if (const Problem problem = ownership_problem(st)) return problem;
   target.mode = static_cast<unsigned>(st.st_mode & 07777);
   target.owner = st.st_uid;
   target.group = st.st_gid;
+  target.links = st.st_nlink;
   return Problem{};
 }
 

@@ -44,6 +44,7 @@ struct OutputTarget {
   unsigned new_mode = 0666;
   uint32_t owner = 0;
   uint32_t group = 0;
+  uint64_t links = 0;  // its names (hard links), this one included
 };
 
 struct TargetCheck {
@@ -55,8 +56,10 @@ struct TargetCheck {
 // file `source` has open, reached by any name or link; a directory or any
 // other entry that is no regular file; a link that reaches nothing; a file
 // the user may not write, or whose owner write bit is clear (read-only, even
-// to root); and a file that the expectation does not allow. A new file is
-// to take the permission bits of `source`.
+// to root); a file whose owner or group a replacement by this user could not
+// keep (another user's file, for all but root); and a file that the
+// expectation does not allow. A new file is to take the permission bits of
+// `source`.
 TargetCheck check_output_target(const char* path, const dos::File& source,
                                 const OutputExpectation& expected) noexcept;
 

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/replaced_file.h"
+#include "platform/host/stale_temporaries.h"
+
 namespace host {
 namespace {
 
@@ -47,6 +50,11 @@ mode_t new_file_mode(unsigned bits) {
   return static_cast<mode_t>(bits & 0777 & ~mask);
 }
 
+// A file system that makes no unnamed files says so with one of these.
+bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
 
 TemporaryOutput::~TemporaryOutput() {
@@ -56,42 +64,84 @@ TemporaryOutput::~TemporaryOutput() {
 
 void TemporaryOutput::discard() noexcept {
   file_ = dos::File{};
-  if (live_) ::unlinkat(dir_fd_, name_.c_str(), 0);
+  if (live_ && ::unlinkat(dir_fd_, name_.c_str(), 0) != 0 && errno != ENOENT) {
+    const int error = errno;
+    try {
+      left_ = LeftTemporary{dir_ == "." ? name_ : dir_ + "/" + name_, error};
+    } catch (...) {
+      left_ = LeftTemporary{std::string{}, error};
+    }
+  }
   live_ = false;
   cleanup_.reset();
+  // Closed only now: until the name is gone the lock says it is in use.
+  if (hold_fd_ >= 0) ::close(hold_fd_);
+  hold_fd_ = -1;
+}
+
+std::optional<LeftTemporary> TemporaryOutput::abandon() noexcept {
+  discard();
+  return left_;
 }
 
 Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
   try {
     target_ = target;
-    std::string dir;
-    split_path(target.path, dir, base_);
-    dir_fd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    split_path(target.path, dir_, base_);
+    dir_fd_ = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return system_problem(errno);
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-      if (!random_name(name_)) return system_problem(errno);
-      const int fd = ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                              0600);
-      if (fd < 0 && errno == EEXIST) continue;  // taken: another name
-      if (fd < 0) return system_problem(errno);
-      // Guarded from the moment it exists, before anything is written to it.
-      live_ = true;
-      cleanup_.emplace(dir_fd_, name_.c_str());
-      file_ = dos::File(dos::adopt_host_descriptor(fd));
-      if (!file_) {
-        discard();
-        return system_problem(EMFILE);
-      }
-      return Problem{};
+    sweep_stale_temporaries(dir_fd_, swept_);
+    // An unnamed file is named through /proc (linking a descriptor alone
+    // takes a privilege): without /proc, a named temporary from the start.
+    if (::access("/proc/self/fd", F_OK) != 0) return create_named();
+    const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return no_unnamed_files(errno) ? create_named() : system_problem(errno);
+    unnamed_ = true;
+    lock_temporary(fd);  // nobody else can reach it; locked for the moment it has a name
+    hold_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    file_ = dos::File(dos::adopt_host_descriptor(fd));
+    if (hold_fd_ < 0 || !file_) {
+      discard();
+      return system_problem(EMFILE);
     }
-    return system_problem(EEXIST);
+    return Problem{};
   } catch (...) {
     return system_problem(ENOMEM);
   }
 }
 
+Problem TemporaryOutput::create_named() noexcept {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    if (!random_name(name_)) return system_problem(errno);
+    const int fd =
+        ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0 && errno == EEXIST) continue;  // taken: another name
+    if (fd < 0) return system_problem(errno);
+    // Locked before anything is written. A sweep by another run may have
+    // taken it in the instant before the lock: then another name.
+    struct stat held {};
+    struct stat named {};
+    if (!lock_temporary(fd) || ::fstat(fd, &held) != 0 ||
+        ::fstatat(dir_fd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
+      ::close(fd);
+      continue;
+    }
+    // Guarded from the moment it is known to be ours, before anything is written to it.
+    live_ = true;
+    cleanup_.emplace(dir_fd_, name_.c_str());
+    hold_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    file_ = dos::File(dos::adopt_host_descriptor(fd));
+    if (hold_fd_ < 0 || !file_) {
+      discard();
+      return system_problem(EMFILE);
+    }
+    return Problem{};
+  }
+  return system_problem(EEXIST);
+}
+
 Problem TemporaryOutput::close() noexcept {
-  if (!live_) return system_problem(EBADF);
+  if (hold_fd_ < 0) return system_problem(EBADF);
   if (!file_) return Problem{};  // closed already
   const Problem problem = close_file();
   if (problem) discard();
@@ -101,16 +151,22 @@ Problem TemporaryOutput::close() noexcept {
 Problem TemporaryOutput::close_file() noexcept {
   const int fd = dos::host_descriptor(file_.handle());
   if (fd < 0) return system_problem(EBADF);
-  // The owner first: changing it clears set-id bits that the mode then sets.
   if (target_.exists) {
-    // Only root may give a file away; otherwise the output is the user's.
-    const int given = ::fchown(fd, target_.owner, target_.group);
-    (void)given;
+    // The attributes come from the file checked, and only while the name
+    // still reaches it (else the rename refuses anyway).
+    int old_fd = ::openat(dir_fd_, base_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (old_fd >= 0 && dos::identity_of_descriptor(old_fd) != target_.identity) {
+      ::close(old_fd);
+      old_fd = -1;
+    }
+    const Problem problem = keep_replaced_attributes(fd, old_fd, target_);
+    if (old_fd >= 0) ::close(old_fd);
+    if (problem) return problem;
+  } else if (const Problem problem = set_permissions(fd, new_file_mode(target_.new_mode))) {
+    return problem;
   }
-  if (::fchmod(fd, target_.exists ? static_cast<mode_t>(target_.mode) : new_file_mode(target_.new_mode)) != 0)
-    return system_problem(errno);
   // No fsync: it would make every run wait for the disk (some twenty times
-  // the time of the copy itself on a large file). The rename comes after the
+  // the time of the copy itself on a large file). The name comes after the
   // close, so no failure of the program's own and no signal can leave a part
   // under the target's name; after a power cut, file systems that write a
   // replaced file's data before the rename (ext4's default) keep that too.
@@ -118,25 +174,62 @@ Problem TemporaryOutput::close_file() noexcept {
   return Problem{};
 }
 
+Problem TemporaryOutput::link_as(const char* name) noexcept {
+  if (::linkat(hold_fd_, "", dir_fd_, name, AT_EMPTY_PATH) == 0) return Problem{};
+  // Linking by descriptor alone takes a privilege; its name in /proc does not.
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", hold_fd_);
+  if (::linkat(AT_FDCWD, path, dir_fd_, name, AT_SYMLINK_FOLLOW) == 0) return Problem{};
+  return system_problem(errno);
+}
+
+// An unnamed temporary gets a temporary name for the rename over a file.
+Problem TemporaryOutput::give_name() noexcept {
+  try {
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+      if (!random_name(name_)) return system_problem(errno);
+      const Problem problem = link_as(name_.c_str());
+      if (problem.failure == Failure::system && problem.error == EEXIST) continue;
+      if (problem) return problem;
+      live_ = true;
+      cleanup_.emplace(dir_fd_, name_.c_str());
+      return Problem{};
+    }
+    return system_problem(EEXIST);
+  } catch (...) {
+    return system_problem(ENOMEM);
+  }
+}
+
 Problem TemporaryOutput::rename_over_target() noexcept {
   struct statx st {};
   dos::FileIdentity identity;
   const bool found = dos::stat_identity(dir_fd_, base_.c_str(), AT_SYMLINK_NOFOLLOW, st, identity);
+  // A name taken by a file nobody checked: another program made it meanwhile,
+  // or put it in place of the file that was checked.
+  const Problem taken{target_.exists ? Failure::changed : Failure::created, 0, PathKind::regular};
   if (target_.exists && found) {
     // The file checked must still be there: a link or another file put in
     // its place since is not replaced.
-    if (S_ISLNK(st.stx_mode) || identity != target_.identity)
-      return Problem{Failure::changed, 0, PathKind::regular};
+    if (S_ISLNK(st.stx_mode) || identity != target_.identity) return taken;
+    if (unnamed_) {
+      if (const Problem problem = give_name()) return problem;
+    }
     if (::renameat(dir_fd_, name_.c_str(), dir_fd_, base_.c_str()) != 0) return system_problem(errno);
     return Problem{};
   }
   // A free name (or one whose file has gone since) must still be free: the
-  // rename itself refuses to replace anything that appeared there meanwhile.
+  // link or the rename itself refuses to replace anything that appeared
+  // there meanwhile.
+  if (unnamed_) {
+    const Problem problem = link_as(base_.c_str());
+    return problem.failure == Failure::system && problem.error == EEXIST ? taken : problem;
+  }
   if (::renameat2(dir_fd_, name_.c_str(), dir_fd_, base_.c_str(), RENAME_NOREPLACE) == 0) return Problem{};
-  if (errno == EEXIST) return Problem{Failure::changed, 0, PathKind::regular};
+  if (errno == EEXIST) return taken;
   if (errno != EINVAL && errno != ENOSYS) return system_problem(errno);
   // A file system without that rename: the check just before must do.
-  if (found) return Problem{Failure::changed, 0, PathKind::regular};
+  if (found) return taken;
   if (::renameat(dir_fd_, name_.c_str(), dir_fd_, base_.c_str()) != 0) return system_problem(errno);
   return Problem{};
 }
@@ -150,7 +243,7 @@ Problem TemporaryOutput::commit() noexcept {
     return problem;
   }
   live_ = false;
-  cleanup_.reset();
+  discard();  // the name is the target's now: only the descriptor and the guard go
   return Problem{};
 }
 

@@ -76,9 +76,10 @@ TEST_F(OutputTest, CommitReplacesTheLinkedFileWholeAndKeepsItsMode) {
 
   host::TemporaryOutput output;
   ASSERT_FALSE(output.create(checked.target));
-  EXPECT_EQ(fs::status(at(output.name())).permissions(), fs::perms(0600)) << "owner-only while written";
+  ASSERT_TRUE(output.unnamed()) << "this file system makes unnamed files";
   ASSERT_EQ(output.file().write("new", 3), 3);
   EXPECT_EQ(dir.read("target"), "old contents") << "untouched until the commit";
+  EXPECT_EQ(entries(), 3u) << "nothing named while it is written";
   ASSERT_FALSE(output.commit());
   EXPECT_EQ(dir.read("target"), "new");
   EXPECT_TRUE(fs::is_symlink(at("link")));
@@ -91,8 +92,9 @@ TEST_F(OutputTest, NothingReplacesAFileSwappedInAfterTheCheckAndNoTemporaryStays
   struct Case {
     const char* name;
     bool existed;  // the name held a file when it was checked
+    Failure failure;
   };
-  for (const Case& c : {Case{"was-free", false}, Case{"was-a-file", true}}) {
+  for (const Case& c : {Case{"was-free", false, Failure::created}, Case{"was-a-file", true, Failure::changed}}) {
     SCOPED_TRACE(c.name);
     if (c.existed) dir.write(c.name, "checked");
     host::OutputExpectation force;
@@ -104,9 +106,9 @@ TEST_F(OutputTest, NothingReplacesAFileSwappedInAfterTheCheckAndNoTemporaryStays
     ASSERT_EQ(output.file().write("new", 3), 3);
     fs::remove(at(c.name));
     fs::create_symlink("victim", at(c.name));
-    EXPECT_EQ(output.commit().failure, Failure::changed);
+    EXPECT_EQ(output.commit().failure, c.failure);
     EXPECT_TRUE(fs::is_symlink(at(c.name)));
-    EXPECT_FALSE(fs::exists(at(output.name())));
+    EXPECT_EQ(entries(), 3u) << "no temporary stays";
     fs::remove(at(c.name));
   }
   EXPECT_EQ(dir.read("victim"), "keep");
@@ -118,7 +120,7 @@ TEST_F(OutputTest, TemporaryGoesAwayWithTheObjectAndWithASignal) {
   {
     host::TemporaryOutput output;
     ASSERT_FALSE(output.create(checked.target));
-    EXPECT_TRUE(fs::exists(at(output.name())));
+    EXPECT_EQ(entries(), 1u);
   }
   EXPECT_EQ(entries(), 1u);
   EXPECT_FALSE(fs::exists(at("out")));

@@ -1,0 +1,28 @@
+#include "cli/output_notes.h"
+
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/messages.h"
+#include "platform/host/host_files.h"
+
+void report_swept_temporaries(const host::TemporaryOutput& output, std::ostream& err) {
+  for (const std::string& name : output.swept()) {
+    const std::string path = output.directory() == "." ? name : output.directory() + "/" + name;
+    report(err) << "removed " << quoted(path) << ", a temporary file left by a run that was killed\n";
+  }
+}
+
+void report_left_temporary(const std::optional<host::LeftTemporary>& left, bool decrypting, std::ostream& err) {
+  if (!left) return;
+  report(err) << "the temporary file " << quoted(left->path) << " could not be removed ("
+              << host::error_text(left->error) << "); it holds part of the output ("
+              << (decrypting ? "plaintext" : "encrypted") << ")\n";
+}
+
+void report_other_names(const host::OutputTarget& replaced, const char* destination, std::ostream& err) {
+  if (!replaced.exists || replaced.links < 2) return;
+  const uint64_t others = replaced.links - 1;
+  report(err) << quoted(destination) << " had " << others << (others == 1 ? " other name (a hard link); it" : " other names (hard links); they")
+              << " still hold" << (others == 1 ? "s" : "") << " the old contents\n";
+}
