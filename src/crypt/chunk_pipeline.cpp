@@ -1,10 +1,7 @@
 #include "crypt/chunk_pipeline.h"
 
-#include <pthread.h>
-
 #include <array>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,6 +11,7 @@
 #include <thread>
 
 #include "platform/host/host_cpus.h"
+#include "platform/host/worker_signals.h"
 
 namespace {
 
@@ -61,17 +59,8 @@ struct Pipeline {
   }
 };
 
-// The workers take no asynchronous signal: the caller's thread handles them
-// all, as it does when there are no threads. Faults stay deliverable.
-void block_signals_in_this_thread() {
-  sigset_t all;
-  sigfillset(&all);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-}
-
 void read_chunks(Pipeline& p, const ChunkFill& fill) {
-  block_signals_in_this_thread();
+  host::block_signals_in_worker_thread();
   while (const auto slot = p.take(p.free_slots, p.stop_reading, false)) {
     Slot& s = p.slots[static_cast<std::size_t>(*slot)];
     const int64_t count = fill(s.bytes.get(), p.capacity);
@@ -82,7 +71,7 @@ void read_chunks(Pipeline& p, const ChunkFill& fill) {
 }
 
 void write_chunks(Pipeline& p, const ChunkDrain& drain) {
-  block_signals_in_this_thread();
+  host::block_signals_in_worker_thread();
   while (const auto slot = p.take(p.transformed, p.transforming_over, true)) {
     const Slot& s = p.slots[static_cast<std::size_t>(*slot)];
     if (!drain(s.bytes.get(), static_cast<std::size_t>(s.count))) {
