@@ -7,7 +7,7 @@
 namespace {
 
 // Below this a second thread would cost more to start than it saves.
-constexpr uint64_t kTwoPartBytes = uint64_t{2} * byte_count::kReadChunk;
+constexpr uint64_t kTwoPartBytes = uint64_t{2} << 20;
 
 }  // namespace
 
