@@ -180,8 +180,8 @@ class RatioReporter : public TimingReporter {
     for (const Sample& sample : samples) {
       const std::string label = sample.label;
       ratio(label, "file_stats", "counter4", "0.9");
-      ratio(label, "file_stats", "read", "2.0");
-      ratio(label, "file_stats_1core", "counter4", "1.0, as before the second thread");
+      ratio(label, "file_stats", "read", "1.5");
+      ratio(label, "file_stats_1core", "counter4", "0.75");
       ratio(label, "file_stats_1core", "read", "none");
     }
   }

@@ -9,18 +9,20 @@
 # Options: --dir=PATH       where the files go (default /var/tmp: a real disk, so
 #                           the wipe's flushes count)
 #          --megabytes=N    size of the timed files in MiB (default 256)
-#          --runs=N         hyperfine runs per command (default 5)
+#          --runs=N         hyperfine runs per command (default 15)
 #          --program=PATH   the clkbx to time (default: a Release build in build-bench/)
 #
 # Each line of results is the time of clkbx divided by the time of the other
-# tool in the same run, mean and fastest, beside the goal.
+# tool in the same run, median and fastest, beside the goal (judged on the
+# median). The machine (processor model, processors, load) is printed first:
+# figures from a busy machine are not those of a quiet one.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${CLKBX_BENCH_BUILD:-$src/build-bench}
 
 dir=/var/tmp
 megabytes=256
-runs=5
+runs=15
 program=
 sections=()
 for arg in "$@"; do
@@ -77,15 +79,18 @@ path, subject, baseline, goal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]),
 by = sys.argv[5] if len(sys.argv) > 5 else "mean"
 results = json.load(open(path))["results"]
 s, b = results[subject], results[baseline]
-typical, fastest = s[by] / b[by], s["min"] / b["min"]
-print("  %-16s / %-12s %-6s %6.3f  fastest %6.3f  goal <= %-7g %-6s (%.3f s / %.3f s, %.1f times as fast)"
-      % (s["command"], b["command"], by, typical, fastest, goal, "met" if typical <= goal else "MISSED",
-         s[by], b[by], b[by] / s[by]))
+median, fastest = s["median"] / b["median"], s["min"] / b["min"]
+print("  %-16s / %-12s median %6.3f  fastest %6.3f  goal <= %-7g %-6s (medians %.3f s / %.3f s)"
+      % (s["command"], b["command"], median, fastest, goal, "met" if median <= goal else "MISSED",
+         s["median"], b["median"]))
 PY
 }
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "clkbx: $program"
-echo "files: $megabytes MiB in $work ($(stat -f -c %T "$work")), $runs runs, $(nproc) cores, $(hyperfine --version)"
+echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(nproc) processors," \
+  "load average $(load) at the start"
+echo "files: $megabytes MiB in $work ($(stat -f -c %T "$work")), $runs runs, $(hyperfine --version)"
 results=()
 data=$work/data
 if wants encrypt || wants stream || wants stats || wants wipe; then
@@ -100,7 +105,7 @@ for section in "${sections[@]}"; do
       hf --warmup 1 --export-json "$work/encrypt.json" --prepare "rm -f $(q "$work/out"); sync" \
         -n "clkbx --encrypt" "$(q "$program") --encrypt --quiet --method 5 --key-file $(q "$work/key") $(q "$data") $(q "$work/out")" \
         -n "cp" "cp --reflink=never $(q "$data") $(q "$work/out")"
-      results+=("$(report "$work/encrypt.json" 0 1 1.0)")
+      results+=("$(report "$work/encrypt.json" 0 1 0.9)")
       rm -f "$work/out"
       ;;
     stream)
@@ -118,8 +123,8 @@ for section in "${sections[@]}"; do
     stats)
       # cat reads the file and counts nothing: the floor of any count. The
       # program runs twice, on every processor and held to one, where the
-      # count takes its one-thread path and should keep the plain counter's
-      # pace, as it did before it had a second thread.
+      # count takes its one-thread path and should take at most three quarters
+      # of the plain counter's time.
       hf --warmup 1 --export-json "$work/stats.json" \
         -n "clkbx --stats" "$(q "$program") --stats $(q "$data")" \
         -n "ent" "ent $(q "$data")" \
@@ -127,7 +132,7 @@ for section in "${sections[@]}"; do
         -n "cat" "cat $(q "$data") >/dev/null" \
         -n "one-core --stats" "taskset -c $(one_cpu) $(q "$program") --stats $(q "$data")"
       results+=("$(report "$work/stats.json" 0 1 0.0625)" "$(report "$work/stats.json" 0 2 0.9)"
-        "$(report "$work/stats.json" 0 3 2.0)" "$(report "$work/stats.json" 4 2 1.0)")
+        "$(report "$work/stats.json" 0 3 1.5)" "$(report "$work/stats.json" 4 2 0.75)")
       ;;
     wipe)
       # A fresh copy for every run, in the cache and on the disk before the
@@ -175,7 +180,7 @@ done
 
 echo
 if [ ${#results[@]} -gt 0 ]; then
-  echo "time of clkbx / time of the other tool, same run:"
+  echo "time of clkbx / time of the other tool, same run (load average $(load) at the end):"
   printf '%s\n' "${results[@]}"
 fi
 if wants memory; then

@@ -1,10 +1,7 @@
 #include "crypt/chunk_pipeline.h"
 
-#include <pthread.h>
-
 #include <array>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,6 +11,7 @@
 #include <thread>
 
 #include "platform/host/host_cpus.h"
+#include "platform/host/worker_signals.h"
 
 namespace {
 
@@ -22,17 +20,17 @@ struct Slot {
   int64_t count = 0;
 };
 
-// The chunks move free -> filled (reader) -> transformed (caller) -> free
-// (writer), each queue in file order. One lock and one condition guard them
-// all: three threads and a handful of chunks a second need nothing finer.
+// The chunks move free -> filled (worker reads) -> transformed (caller) ->
+// free (worker writes), each queue in file order. One lock and one condition
+// guard them all: two threads and a handful of chunks a second need nothing
+// finer.
 struct Pipeline {
   std::array<Slot, kPipelineBuffers> slots;
   std::size_t capacity = 0;
   std::mutex lock;
   std::condition_variable changed;
   std::deque<int> free_slots, filled, transformed;
-  bool transforming_over = false;  // the caller hands the writer no more chunks
-  bool stop_reading = false;
+  bool transforming_over = false;  // the caller hands the worker no more chunks
   bool write_failed = false;
 
   void push(std::deque<int>& queue, int slot) {
@@ -41,16 +39,6 @@ struct Pipeline {
       queue.push_back(slot);
     }
     changed.notify_all();
-  }
-  // The next slot of the queue, waiting for one; nullopt once `over` is set
-  // (with `finish_queue`, once the queue is empty as well).
-  std::optional<int> take(std::deque<int>& queue, const bool& over, bool finish_queue) {
-    std::unique_lock hold(lock);
-    changed.wait(hold, [&] { return over || !queue.empty(); });
-    if (queue.empty() || (over && !finish_queue)) return std::nullopt;
-    const int slot = queue.front();
-    queue.pop_front();
-    return slot;
   }
   void set(bool& flag) {
     {
@@ -61,61 +49,91 @@ struct Pipeline {
   }
 };
 
-// The workers take no asynchronous signal: the caller's thread handles them
-// all, as it does when there are no threads. Faults stay deliverable.
-void block_signals_in_this_thread() {
-  sigset_t all;
-  sigfillset(&all);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-}
+// What the worker does next: write a transformed chunk, read into a free
+// one, or nothing more.
+struct Move {
+  enum Kind : uint8_t { write, read, finish } kind;
+  int slot;
+};
 
-void read_chunks(Pipeline& p, const ChunkFill& fill) {
-  block_signals_in_this_thread();
-  while (const auto slot = p.take(p.free_slots, p.stop_reading, false)) {
-    Slot& s = p.slots[static_cast<std::size_t>(*slot)];
-    const int64_t count = fill(s.bytes.get(), p.capacity);
-    s.count = count;
-    p.push(p.filled, *slot);
-    if (count < 0 || static_cast<std::size_t>(count) < p.capacity) return;
+// Writing comes first: it frees a chunk for the next read. Once the caller
+// is over, only what it handed on is still written.
+Move next_move(Pipeline& p, bool reading) {
+  std::unique_lock hold(p.lock);
+  p.changed.wait(hold, [&] {
+    return !p.transformed.empty() || p.transforming_over || (reading && !p.free_slots.empty());
+  });
+  std::deque<int>* queue = nullptr;
+  Move::Kind kind = Move::finish;
+  if (!p.transformed.empty()) {
+    queue = &p.transformed;
+    kind = Move::write;
+  } else if (!p.transforming_over) {
+    queue = &p.free_slots;
+    kind = Move::read;
   }
+  if (queue == nullptr) return {Move::finish, -1};
+  const int slot = queue->front();
+  queue->pop_front();
+  return {kind, slot};
 }
 
-void write_chunks(Pipeline& p, const ChunkDrain& drain) {
-  block_signals_in_this_thread();
-  while (const auto slot = p.take(p.transformed, p.transforming_over, true)) {
-    const Slot& s = p.slots[static_cast<std::size_t>(*slot)];
-    if (!drain(s.bytes.get(), static_cast<std::size_t>(s.count))) {
-      p.set(p.write_failed);
-      return;
+// One worker both reads ahead and writes behind: with the caller's thread
+// that is one thread per processor on two, where a reader and a writer of
+// their own would take turns with the transformation.
+void move_chunks(Pipeline& p, const ChunkFill& fill, const ChunkDrain& drain) {
+  host::block_signals_in_worker_thread();
+  bool reading = true;
+  for (;;) {
+    const Move move = next_move(p, reading);
+    if (move.kind == Move::finish) return;
+    Slot& s = p.slots[static_cast<std::size_t>(move.slot)];
+    if (move.kind == Move::write) {
+      if (!drain(s.bytes.get(), static_cast<std::size_t>(s.count))) {
+        p.set(p.write_failed);
+        return;
+      }
+      p.push(p.free_slots, move.slot);
+      continue;
     }
-    p.push(p.free_slots, *slot);
+    s.count = fill(s.bytes.get(), p.capacity);
+    // A short chunk or an error is the source's last.
+    if (s.count < 0 || static_cast<std::size_t>(s.count) < p.capacity) reading = false;
+    p.push(p.filled, move.slot);
   }
 }
 
-// Ends both workers however the caller's loop ends (an exception from the
-// transformation included): the writer finishes what was handed to it, the
-// reader stops at its next chunk.
-struct Workers {
+// Ends the worker however the caller's loop ends (an exception from the
+// transformation included): it writes what was handed to it and reads no
+// more.
+struct Worker {
   Pipeline& p;
-  std::thread writer, reader;
-  ~Workers() {
+  std::thread thread;
+  ~Worker() {
     p.set(p.transforming_over);
-    if (writer.joinable()) writer.join();
-    p.set(p.stop_reading);
-    if (reader.joinable()) reader.join();
+    if (thread.joinable()) thread.join();
   }
 };
 
+// The next filled chunk; nullopt once the worker has failed to write.
+std::optional<int> take_filled(Pipeline& p) {
+  std::unique_lock hold(p.lock);
+  p.changed.wait(hold, [&] { return p.write_failed || !p.filled.empty(); });
+  if (p.write_failed) return std::nullopt;
+  const int slot = p.filled.front();
+  p.filled.pop_front();
+  return slot;
+}
+
 PipelineEnd transform_filled_chunks(Pipeline& p, const ChunkTransform& transform) {
   for (;;) {
-    const auto slot = p.take(p.filled, p.write_failed, false);
+    const auto slot = take_filled(p);
     if (!slot) return PipelineEnd::write_failed;
     Slot& s = p.slots[static_cast<std::size_t>(*slot)];
     if (s.count < 0) return PipelineEnd::read_failed;
     const auto count = static_cast<std::size_t>(s.count);
     transform(s.bytes.get(), count);
-    // Once handed on, the slot belongs to the writer and then the reader.
+    // Once handed on, the slot belongs to the worker.
     p.push(p.transformed, *slot);
     if (count < p.capacity) return PipelineEnd::done;
   }
@@ -138,10 +156,9 @@ PipelineEnd run_chunk_pipeline(const ChunkFill& fill, const ChunkTransform& tran
 
   PipelineEnd end = PipelineEnd::done;
   {
-    Workers workers{p, {}, {}};
+    Worker worker{p, {}};
     try {
-      workers.writer = std::thread(write_chunks, std::ref(p), std::cref(drain));
-      workers.reader = std::thread(read_chunks, std::ref(p), std::cref(fill));
+      worker.thread = std::thread(move_chunks, std::ref(p), std::cref(fill), std::cref(drain));
     } catch (const std::system_error&) {
       return PipelineEnd::not_started;  // nothing was read yet: the caller goes on without threads
     }

@@ -1,11 +1,12 @@
 #pragma once
 // Reading, transforming and writing a file's chunks at once instead of in
-// turn: a reader thread fills the next chunk and a writer thread drains the
-// last one while the caller's thread transforms the one in between. The
+// turn: one worker thread reads the next chunks and writes the transformed
+// ones while the caller's thread transforms the chunk in between. The
 // transformation (and whatever it reports to a screen) always runs on the
-// caller's thread, chunk by chunk in file order; only the two system calls
-// move to threads of their own, and they see no signal (the caller's thread
-// takes every signal, as in a run without threads).
+// caller's thread, chunk by chunk in file order; only the reads and writes
+// move to the worker, which sees no signal (the caller's thread takes every
+// signal, as in a run without threads). Two threads in all, one for each of
+// two processors.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -126,16 +126,21 @@ std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File
   return result;
 }
 
+// A file too small to fill the pipeline's chunks gains less from a second
+// thread than starting it costs.
+bool overlap_pays(const dos::File& source) {
+  const int64_t position = dos::seek_file64(source.handle(), 0, 1);
+  const int64_t length = source.length64();
+  return position >= 0 && length - position >= static_cast<int64_t>(kPipelineBuffers * kTransformChunkBytes);
+}
+
 }  // namespace
 
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer) {
   // Only a file is read ahead on a thread of its own: a reader blocked on a
   // pipe that no writer ever fills would keep a failed run from ending.
-  // A file of one chunk or less has nothing to overlap: starting the
-  // threads would cost more than the whole job.
-  if (pipeline_worthwhile() && host::is_regular_file(source) &&
-      source.length64() > static_cast<int64_t>(kTransformChunkBytes)) {
+  if (pipeline_worthwhile() && host::is_regular_file(source) && overlap_pays(source)) {
     if (auto result = transform_overlapped(source, destination, settings, observer)) return *result;
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {

@@ -14,7 +14,9 @@
 // Reads and writes go in chunks of this many whole blocks, so the system is
 // asked far less often than once per block; the blocks inside a chunk are
 // still transformed one by one exactly as if read one at a time.
-inline constexpr std::size_t kTransformChunkBlocks = 64;
+// 256 KiB: the pipeline's three chunks stay within one core's 1 MiB
+// second-level cache as they pass between the two threads.
+inline constexpr std::size_t kTransformChunkBlocks = 16;
 inline constexpr std::size_t kTransformChunkBytes =
     kTransformChunkBlocks * static_cast<std::size_t>(kCipherBlockBytes);
 
@@ -57,7 +59,8 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // every block in order, once it is transformed; when the loop fails it has
 // seen every block transformed before the failure. Memory is one chunk whatever the
 // file's size (one block when a chunk cannot be had, and then in turn). A
-// regular-file source is read, transformed and written on overlapping
-// threads; any other source (a pipe, a terminal) in turn on this one.
+// regular-file source of at least as many bytes as the pipeline's chunks is
+// read and written on a second thread while this one transforms; a smaller
+// file, or any other source (a pipe, a terminal), in turn on this one.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer = {});

@@ -11,8 +11,10 @@
 
 namespace byte_count {
 
-// Large enough that a read's system call costs nothing next to the counting.
-inline constexpr uint32_t kReadChunk = uint32_t{1} << 20;
+// Large enough that a read's system call costs little next to the counting,
+// small enough that the chunk is still in the core's second-level cache
+// (1 MiB here) when it is counted, after the read has copied it there.
+inline constexpr uint32_t kReadChunk = uint32_t{1} << 18;
 
 // Reads up to `count` bytes at `offset` into `buffer`: the number read, 0 at
 // the end of the file, -1 on an error. Fewer than asked is not the end. On

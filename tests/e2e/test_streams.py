@@ -171,11 +171,11 @@ class Streams(ScratchDirTestCase):
     def test_a_failed_write_ends_the_run_while_the_pipe_source_stays_open(self):
         # The writer of the pipe never closes it: a reader thread waiting on
         # it would keep the run from ending after the failure. One chunk
-        # (1 MiB) and a little more: the first write comes once a chunk is read.
+        # (256 KiB) and a little more: the first write comes once a chunk is read.
         process = subprocess.Popen([self.program, "-e", *KEY, "-", "/dev/full"], cwd=self.dir, stdin=subprocess.PIPE,
                                    stderr=subprocess.PIPE, start_new_session=True)
         try:
-            process.stdin.write(sample((1 << 20) + 100))
+            process.stdin.write(sample((1 << 18) + 100))
             process.stdin.flush()
             self.assertEqual(process.wait(timeout=20), 1)
             self.assertEqual(process.stderr.read().decode(), "clkbx: error writing '/dev/full': No space left on device; "
