@@ -5,15 +5,16 @@ set -euo pipefail
 
 needed=()
 have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
-for pkg in cmake g++ ninja-build libncursesw5-dev; do
+for pkg in cmake g++ ninja-build libncurses-dev; do
   have_pkg "$pkg" || needed+=("$pkg")
 done
 # The tests: compiled through ccache, GoogleTest, the end-to-end tests in
-# tmux driven from python3, and the package test (dpkg-shlibdeps from
-# dpkg-dev works out the package's dependencies; the completion is loaded
+# tmux driven from python3 (pgrep from procps finds the program they started),
+# and the package test (dpkg-shlibdeps from dpkg-dev works out the package's
+# dependencies on what `file` finds to be programs; the completion is loaded
 # through bash-completion as an installed system loads it).
 if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
-  for pkg in ccache libgtest-dev tmux python3 dpkg-dev bash-completion; do
+  for pkg in ccache libgtest-dev tmux python3 procps dpkg-dev file bash-completion; do
     have_pkg "$pkg" || needed+=("$pkg")
   done
 fi

@@ -15,8 +15,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-# cpack makes the package; dpkg-shlibdeps (dpkg-dev) works out its dependencies.
-TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "readelf")
+# cpack makes the package; dpkg-shlibdeps (dpkg-dev) works out its dependencies,
+# on the files that `file` finds to be programs.
+TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "file", "readelf")
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 SKIP = 77  # the exit status CTest reports as a skipped test
 
@@ -40,6 +41,7 @@ class Package(E2ETestCase):
         # The program the tests receive sits at the top of its build tree.
         build = os.path.dirname(os.path.abspath(cls.program))
         cls.work = tempfile.mkdtemp(prefix="clkbx-package-")
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         # A umask that leaves folders group-writable must not reach the package.
         run("cpack", "-G", "DEB", "-B", cls.work, cwd=build, preexec_fn=lambda: os.umask(0o002))
         debs = glob.glob(os.path.join(cls.work, "*.deb"))
@@ -49,10 +51,6 @@ class Package(E2ETestCase):
         run("dpkg-deb", "-x", cls.deb, cls.root)
         cls.unpacked = os.path.join(cls.root, "usr", "bin", "clkbx")
         cls.version = run(cls.program, "--version").split()[1]
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def packaged(self, path):
         return os.path.join(self.root, "usr", path)
@@ -133,6 +131,6 @@ if __name__ == "__main__":
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         sys.stderr.write("skipped: the package test needs %s (dpkg-deb from dpkg, dpkg-shlibdeps from dpkg-dev, "
-                         "readelf from binutils)\n" % ", ".join(missing))
+                         "file, readelf from binutils)\n" % ", ".join(missing))
         sys.exit(SKIP)
     main()
