@@ -107,6 +107,8 @@ class CommandLineFaults(ScratchDirTestCase):
         self.assertEqual(temporaries(self.dir), [])
 
     def mount_small(self, name, options):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
         point = self.path(name)
         os.mkdir(point)
         result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "clkbx-test", point], capture_output=True)

@@ -39,11 +39,8 @@ class Installed(E2ETestCase):
         # The program the tests receive sits at the top of its build tree.
         build = os.path.dirname(os.path.abspath(cls.program))
         cls.prefix = tempfile.mkdtemp(prefix="clkbx-prefix-")
+        cls.addClassCleanup(shutil.rmtree, cls.prefix, ignore_errors=True)
         subprocess.run(["cmake", "--install", build, "--prefix", cls.prefix], check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.prefix, ignore_errors=True)
 
     def setUp(self):
         super().setUp()

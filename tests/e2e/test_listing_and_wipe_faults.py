@@ -6,7 +6,6 @@ a full file system (a small loop-mounted image, where mounting works)."""
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
@@ -188,26 +187,21 @@ class WipeOnAFullDisk(ListingTestCase):
     SECRET = b"".join(b"CLKBX-SECRET-%05d|" % i for i in range(400))
 
     def setUp(self):
-        super().setUp()
-        self.mounted = False
+        # Checked before a session is started for nothing.
         if os.geteuid() != 0:
             self.skipTest("mounting a loop image needs root")
-        handle, self.image = tempfile.mkstemp(prefix="clkbx-disk-", suffix=".img")
-        os.close(handle)
-        os.truncate(self.image, 8 * MIB)
-        for command in (["mkfs.ext4", "-q", "-F", "-m", "0", self.image], ["mount", "-o", "loop", self.image, self.data]):
+        super().setUp()
+        self.image = os.path.join(self.tmux.root, "disk.img")
+        with open(self.image, "wb") as f:
+            f.truncate(8 * MIB)
+        for command in (["mkfs.ext4", "-q", "-F", "-m", "0", self.image],
+                        ["mount", "-o", "loop", self.image, self.data]):
             result = subprocess.run(command, capture_output=True, text=True)
             if result.returncode != 0:
                 self.skipTest("cannot mount a loop image here (%s: %s)" % (command[0], result.stderr.strip()))
-        self.mounted = True
+        # Undone before the session's folder, which holds the image and the mount point, is removed.
+        self.addCleanup(subprocess.run, ["umount", self.data], capture_output=True)
         self.make_sparse_file_and_fill_the_disk()
-
-    def tearDown(self):
-        if self.mounted:
-            subprocess.run(["umount", self.data], capture_output=True)
-        if getattr(self, "image", None):
-            os.unlink(self.image)
-        super().tearDown()
 
     def make_sparse_file_and_fill_the_disk(self):
         fd = os.open(self.data_path("sparse.bin"), os.O_WRONLY | os.O_CREAT, 0o644)
@@ -243,7 +237,6 @@ class WipeOnAFullDisk(ListingTestCase):
 
     def unmounted_device_bytes(self):
         subprocess.run(["umount", self.data], check=True)
-        self.mounted = False
         return self.device_bytes()
 
     def test_command_line(self):
