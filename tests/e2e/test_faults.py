@@ -8,13 +8,10 @@ import glob
 import os
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main  # noqa: E402
-from test_file_commands import sample, xor_blocks  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main, sample, xor_blocks
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 

@@ -10,14 +10,11 @@ import resource
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
-from test_file_commands import sample, xor_blocks  # noqa: E402
+from tmux_driver import E2ETestCase, main, sample, xor_blocks
 
 # Names a hostile directory may hold, as bytes: escape sequences (set the
 # title, clear the screen), a bell, line ends, a CSI written as a UTF-8

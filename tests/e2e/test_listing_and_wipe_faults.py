@@ -5,11 +5,8 @@ a full file system (a small loop-mounted image, where mounting works)."""
 
 import os
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
-from test_file_commands import sample  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main, sample
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17

@@ -7,12 +7,9 @@ the permission bits of a new or replaced output."""
 import os
 import stat
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, ScratchDirTestCase, main  # noqa: E402
-from test_file_commands import sample  # noqa: E402
+from tmux_driver import E2ETestCase, ScratchDirTestCase, main, sample
 
 KEY = ["-m", "5", "-k", "key.txt"]
 

@@ -21,6 +21,39 @@ MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 # The help and manual files the build places beside the program.
 HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 
+# The block the methods work in.
+BLOCK = 16384
+
+
+def config_image(method=1, keys=()):
+    """A configuration file with the default colors, the given method and stored keys."""
+    image = bytearray(484)
+    image[1:7] = bytes([3, 0, 4, 1, 14, 3])
+    image[10] = ord("Y")
+    for slot, key in enumerate(keys):
+        at = 72 + 41 * slot
+        image[at:at + len(key)] = key
+    image[482] = method
+    return bytes(image)
+
+
+def xor_blocks(data, key):
+    """Method 1: every block XORed with the key repeated from the block's first byte."""
+    out = bytearray(data)
+    for i in range(len(out)):
+        out[i] ^= key[(i % BLOCK) % len(key)]
+    return bytes(out)
+
+
+def sample(size):
+    """Bytes of every value in a fixed pseudo-random order."""
+    x = 7
+    out = bytearray(size)
+    for i in range(size):
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        out[i] = x >> 24
+    return bytes(out)
+
 
 def process_alive(pid):
     """Whether a process still runs (a zombie waiting to be reaped has ended)."""
@@ -312,6 +345,13 @@ class E2ETestCase(unittest.TestCase):
     def tearDown(self):
         reports = self.tmux.sanitizer_reports()
         self.assertEqual(reports, [], "sanitizer reports:\n" + "\n".join(reports))
+
+
+class MenuTestCase(E2ETestCase):
+    """Tests that read the menu's help strip (the screen's 24th row)."""
+
+    def wait_strip(self, text):
+        self.tmux.wait_for(lambda s: text in (s.split("\n") + [""] * 25)[23], what="strip %r" % text)
 
 
 def main():
