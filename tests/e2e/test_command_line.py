@@ -8,13 +8,10 @@ import json
 import os
 import re
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main  # noqa: E402
-from test_file_commands import config_image, sample, xor_blocks  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, config_image, main, sample, xor_blocks
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 USAGE_HINT = "Try 'clkbx --help' for more information.\n"

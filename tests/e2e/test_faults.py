@@ -9,13 +9,11 @@ import glob
 import os
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main  # noqa: E402
-from test_file_commands import sample, xor_blocks  # noqa: E402
+from tmux_driver import (E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main, sample,
+                         writes_unnamed_output, xor_blocks)
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 
@@ -29,19 +27,6 @@ def shim_path(name):
 
 def temporaries(directory):
     return glob.glob(os.path.join(directory, ".clkbx-*.tmp"))
-
-
-def writes_unnamed_output(pids, directory):
-    """True when one of the processes has an unnamed output (O_TMPFILE) open in the folder."""
-    prefix = os.path.realpath(directory) + "/#"
-    for pid in pids:
-        try:
-            fds = os.listdir("/proc/%d/fd" % pid)
-            if any(os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(prefix) for fd in fds):
-                return True
-        except OSError:
-            continue
-    return False
 
 
 class CommandLineFaults(ScratchDirTestCase):
@@ -124,6 +109,8 @@ class CommandLineFaults(ScratchDirTestCase):
         self.assertEqual(temporaries(self.dir), [])
 
     def mount_small(self, name, options):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
         point = self.path(name)
         os.mkdir(point)
         result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "clkbx-test", point], capture_output=True)

@@ -2,41 +2,7 @@
 options form, the processing trace, the overwrite question and the error
 boxes, with the files checked byte for byte."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
-
-BLOCK = 16384
-
-
-def config_image(method=1, keys=()):
-    image = bytearray(484)
-    image[1:7] = bytes([3, 0, 4, 1, 14, 3])
-    image[10] = ord("Y")
-    for slot, key in enumerate(keys):
-        at = 72 + 41 * slot
-        image[at:at + len(key)] = key
-    image[482] = method
-    return bytes(image)
-
-
-def xor_blocks(data, key):
-    """Method 1: every block XORed with the key repeated from the block's first byte."""
-    out = bytearray(data)
-    for i in range(len(out)):
-        out[i] ^= key[(i % BLOCK) % len(key)]
-    return bytes(out)
-
-
-def sample(size):
-    x = 7
-    out = bytearray(size)
-    for i in range(size):
-        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
-        out[i] = x >> 24
-    return bytes(out)
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, config_image, main, sample, xor_blocks
 
 
 class FileCommands(E2ETestCase):

@@ -3,11 +3,8 @@ a name that does not open, a large file's page and a slow read's progress."""
 
 import os
 import re
-import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
-from test_menu_and_help import MenuTestCase  # noqa: E402
+from tmux_driver import MENU_TITLES, MenuTestCase, PRESS_ANY_KEY, main
 
 
 class FileStatByName(MenuTestCase):

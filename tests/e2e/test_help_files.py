@@ -3,12 +3,9 @@
 import os
 import shutil
 import struct
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
-
+from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main
 
 
 def help_index(*records):

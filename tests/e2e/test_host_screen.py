@@ -3,11 +3,9 @@
 mouse sequences for a terminal without a mouse."""
 
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main
 
 MOUSE_REPORTS = (b"\x1b[?1000", b"\x1b[?1002", b"\x1b[?1003", b"\x1b[?1006")
 

@@ -10,14 +10,11 @@ import resource
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, main  # noqa: E402
-from test_file_commands import sample, xor_blocks  # noqa: E402
+from tmux_driver import E2ETestCase, main, sample, xor_blocks
 
 # Names a hostile directory may hold, as bytes: escape sequences (set the
 # title, clear the screen), a bell, line ends, a CSI written as a UTF-8
@@ -69,10 +66,11 @@ class HostileNames(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="clkbx-hostile-")
         self.dir_bytes = os.fsencode(self.dir)
+        self.addCleanup(self.remove_dir)
         with open(os.path.join(self.dir, "key.txt"), "wb") as f:
             f.write(b"secret\n")
 
-    def tearDown(self):
+    def remove_dir(self):
         for root, dirs, _ in os.walk(self.dir_bytes):
             for d in dirs:
                 os.chmod(os.path.join(root, d), 0o755)
@@ -157,11 +155,9 @@ class HostileNames(unittest.TestCase):
 class HostileKeyInput(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="clkbx-key-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         with open(os.path.join(self.dir, "plain"), "wb") as f:
             f.write(sample(1000))
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def program(self):
         return os.path.abspath(E2ETestCase.program)

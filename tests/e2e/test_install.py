@@ -4,10 +4,8 @@ Load&Use, with the configuration files they write and read on disk."""
 import os
 import re
 import stat
-import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main
 
 RETAIN_STRIP = "Retain changes, save them to disk"
 

@@ -8,12 +8,9 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
-
+from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main
 
 
 def config_image(help_path):
@@ -40,11 +37,8 @@ class Installed(E2ETestCase):
         # The program the tests receive sits at the top of its build tree.
         build = os.path.dirname(os.path.abspath(cls.program))
         cls.prefix = tempfile.mkdtemp(prefix="clkbx-prefix-")
+        cls.addClassCleanup(shutil.rmtree, cls.prefix, ignore_errors=True)
         subprocess.run(["cmake", "--install", build, "--prefix", cls.prefix], check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.prefix, ignore_errors=True)
 
     def setUp(self):
         super().setUp()

@@ -5,12 +5,8 @@ a full file system (a small loop-mounted image, where mounting works)."""
 
 import os
 import subprocess
-import sys
-import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
-from test_file_commands import sample  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main, sample
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
@@ -23,13 +19,6 @@ class ListingTestCase(E2ETestCase):
         super().setUp()
         self.data = os.path.join(self.tmux.workdir, "data")
         os.mkdir(self.data)
-        self.mounted = False
-
-    def tearDown(self):
-        if self.mounted:  # before the work folder goes
-            subprocess.run(["umount", self.data], capture_output=True)
-            self.mounted = False
-        super().tearDown()
 
     # Files of the listed folder, through the work folder's own helpers.
     def data_path(self, name):
@@ -84,7 +73,8 @@ class ListingTestCase(E2ETestCase):
             result = subprocess.run(command, capture_output=True, text=True)
             if result.returncode != 0:
                 self.skipTest("cannot mount a loop image here (%s: %s)" % (command[0], result.stderr.strip()))
-        self.mounted = True
+        # Undone before the image and the session's folder, which holds the mount point, are removed.
+        self.addCleanup(subprocess.run, ["umount", self.data], capture_output=True)
         return image
 
     def run_cli(self, *args, env=None, cwd=None):
@@ -251,6 +241,9 @@ class WipeOnAFullDisk(ListingTestCase):
     SECRET = b"".join(b"CLKBX-SECRET-%05d|" % i for i in range(400))
 
     def setUp(self):
+        # Checked before a session is started for nothing.
+        if os.geteuid() != 0:
+            self.skipTest("mounting a loop image needs root")
         super().setUp()
         self.image = self.mount_small_ext4(8 * MIB)
         self.make_sparse_file_and_fill_the_disk()
@@ -289,7 +282,6 @@ class WipeOnAFullDisk(ListingTestCase):
 
     def unmounted_device_bytes(self):
         subprocess.run(["umount", self.data], check=True)
-        self.mounted = False
         return self.device_bytes()
 
     def test_command_line(self):

@@ -7,13 +7,11 @@ import os
 import signal
 import stat
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, ScratchDirTestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, ScratchDirTestCase, main, writes_unnamed_output
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 MIB = 1 << 20
@@ -237,9 +235,8 @@ class SignalMidRun(ManyFilesTestCase):
                                     "a", "b", "c"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + 60
-        # The first output is in place and the second one's temporary is being written.
-        while not (os.path.exists(self.path("a.enc")) and
-                   any(n.endswith(".tmp") for n in os.listdir(self.dir))):
+        # The first output is in place and the second one is being written, unnamed.
+        while not (os.path.exists(self.path("a.enc")) and writes_unnamed_output([process.pid], self.dir)):
             self.assertIsNone(process.poll(), "the run ended before it could be stopped")
             self.assertLess(time.monotonic(), deadline, "the second file was never begun")
             time.sleep(0.02)

@@ -3,11 +3,8 @@ driven in a real terminal."""
 
 import os
 import re
-import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
-
+from tmux_driver import MENU_TITLES, MenuTestCase, PRESS_ANY_KEY, main
 
 
 def config_image(border=3, main_bg=0, secondary_bg=4, alternate_bg=1, main_text=14, secondary_text=3,
@@ -19,11 +16,6 @@ def config_image(border=3, main_bg=0, secondary_bg=4, alternate_bg=1, main_text=
     image[11:11 + len(help_path)] = help_path
     image[482] = 5
     return bytes(image)
-
-
-class MenuTestCase(E2ETestCase):
-    def wait_strip(self, text):
-        self.tmux.wait_for(lambda s: text in (s.split("\n") + [""] * 25)[23], what="strip %r" % text)
 
 
 class MenuBar(MenuTestCase):

@@ -6,11 +6,9 @@ reports."""
 import os
 import re
 import signal
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, main
 
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
 

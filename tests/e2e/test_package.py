@@ -15,13 +15,12 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main  # noqa: E402
+from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, main
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # cpack makes the package; dpkg-shlibdeps and dpkg-buildflags (dpkg-dev) work
-# out its dependencies and its flags.
-TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "dpkg-buildflags", "readelf")
+# out its dependencies (on the files that `file` finds to be programs) and its flags.
+TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "dpkg-buildflags", "file", "readelf")
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 SKIP = 77  # the exit status CTest reports as a skipped test
 
@@ -52,6 +51,8 @@ class Package(E2ETestCase):
         # from run to run, so that ccache finds what it compiled last time.
         cls.build = os.path.join(os.path.dirname(os.path.abspath(cls.program)), "package-build")
         # lintian, when there is one, runs in its own test below.
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.addClassCleanup(shutil.rmtree, cls.build, ignore_errors=True)
         env = dict(os.environ, CLKBX_PACKAGE_BUILD_DIR=cls.build, CLKBX_PACKAGE_LINT="0")
         # A umask that leaves folders group-writable must not reach the package.
         run(os.path.join(SOURCE, "tools", "package.sh"), env=env, preexec_fn=lambda: os.umask(0o002))
@@ -63,11 +64,6 @@ class Package(E2ETestCase):
         run("dpkg-deb", "-x", cls.deb, cls.root)
         cls.unpacked = os.path.join(cls.root, "usr", "bin", "clkbx")
         cls.version = run(cls.program, "--version").split()[1]
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
-        shutil.rmtree(cls.build, ignore_errors=True)
 
     def packaged(self, path):
         return os.path.join(self.root, "usr", path)
@@ -211,6 +207,6 @@ if __name__ == "__main__":
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         sys.stderr.write("skipped: the package test needs %s (dpkg-deb from dpkg, dpkg-shlibdeps and "
-                         "dpkg-buildflags from dpkg-dev, readelf from binutils)\n" % ", ".join(missing))
+                         "dpkg-buildflags from dpkg-dev, file, readelf from binutils)\n" % ", ".join(missing))
         sys.exit(SKIP)
     main()

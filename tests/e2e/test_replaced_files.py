@@ -14,12 +14,10 @@ import shutil
 import re
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 OTHER_USER = "clkbx-e2e-owner"

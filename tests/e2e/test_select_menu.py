@@ -3,11 +3,9 @@ dates and sizes, the bar, the sort box, the secure wipe, a pick, and the
 "No Files" box, driven in a real terminal."""
 
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main
 
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
 

@@ -3,11 +3,9 @@
 import os
 import re
 import signal
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main
 
 TITLE_TEXT = "Easy to use custom encryption, decryption, and cryptanalysis program."
 PRESS_ANY_KEY = "Press function key F1 for help at any time.  Press any key to continue."

@@ -8,12 +8,9 @@ import os
 import signal
 import stat
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, ScratchDirTestCase, main  # noqa: E402
-from test_file_commands import sample  # noqa: E402
+from tmux_driver import E2ETestCase, ScratchDirTestCase, main, sample
 
 KEY = ["-m", "5", "-k", "key.txt"]
 

@@ -4,11 +4,9 @@ stop and continue, the terminal's size, set-up failures, refusals, bursts of key
 import os
 import re
 import signal
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from tmux_driver import E2ETestCase, MENU_TITLES, main  # noqa: E402
+from tmux_driver import E2ETestCase, MENU_TITLES, main
 
 PRESS_ANY_KEY = "Press function key F1 for help at any time.  Press any key to continue."
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")

@@ -21,17 +21,73 @@ MENU_TITLES = "Manual   Encrypt  Decrypt  FileStat Install  Quit"
 # The help and manual files the build places beside the program.
 HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 
+# The block the methods work in.
+BLOCK = 16384
+
+
+def config_image(method=1, keys=()):
+    """A configuration file with the default colors, the given method and stored keys."""
+    image = bytearray(484)
+    image[1:7] = bytes([3, 0, 4, 1, 14, 3])
+    image[10] = ord("Y")
+    for slot, key in enumerate(keys):
+        at = 72 + 41 * slot
+        image[at:at + len(key)] = key
+    image[482] = method
+    return bytes(image)
+
+
+def xor_blocks(data, key):
+    """Method 1: every block XORed with the key repeated from the block's first byte."""
+    out = bytearray(data)
+    for i in range(len(out)):
+        out[i] ^= key[(i % BLOCK) % len(key)]
+    return bytes(out)
+
+
+def sample(size):
+    """Bytes of every value in a fixed pseudo-random order."""
+    x = 7
+    out = bytearray(size)
+    for i in range(size):
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        out[i] = x >> 24
+    return bytes(out)
+
+
+def process_alive(pid):
+    """Whether a process still runs (a zombie waiting to be reaped has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
 
 class Tmux:
     def __init__(self, program, width=80, height=25, term="tmux-256color", workdir=None):
         self.program = os.path.abspath(program)
-        self.socket = "clkbx-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 1000000)
-        self.own_workdir = workdir is None
-        # A name of eight plain characters is its own 8.3 name: the program's
-        # DOS paths into it never go through an alias, whose number could
-        # change while other tests create directories beside it.
-        self.workdir = workdir or tempfile.mkdtemp(prefix="", dir="/tmp")
-        self.sanitizer_logs = tempfile.mkdtemp(prefix="clkbx-e2e-san-")
+        # Everything the session makes (the tmux server's socket, the work
+        # folder, the sanitizer logs) lives in one folder of its own, removed
+        # whole by close(). Its name of eight plain characters, like the work
+        # folder's, is its own 8.3 name: the program's DOS paths into the work
+        # folder never go through an alias, whose number could change while
+        # other tests create directories beside it.
+        self.root = tempfile.mkdtemp(prefix="", dir="/tmp")
+        self.socket = os.path.join(self.root, "tmux")
+        self.workdir = workdir or os.path.join(self.root, "work")
+        self.sanitizer_logs = os.path.join(self.root, "san")
+        self.shell_pid = None
+        try:
+            if workdir is None:
+                os.mkdir(self.workdir)
+            os.mkdir(self.sanitizer_logs)
+            self._start_session(width, height, term)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_session(self, width, height, term):
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": self.workdir,
@@ -43,27 +99,35 @@ class Tmux:
         self.env = env
         self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", str(width), "-y", str(height),
                    "-c", self.workdir, "/bin/bash --norc --noprofile")
+        self.shell_pid = int(self.query("#{pane_pid}"))
         self._tmux("set-option", "-g", "default-terminal", term)
         self._tmux("set-option", "-g", "escape-time", "0")
         self._tmux("set-option", "-g", "status", "off")
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
-        self.shell("export PS1='$ ' TERM=%s LANG=%s ASAN_OPTIONS=%s UBSAN_OPTIONS=%s; clear"
+        # No history file: the shell would write one into the work folder as it ends.
+        self.shell("unset HISTFILE; export PS1='$ ' TERM=%s LANG=%s ASAN_OPTIONS=%s UBSAN_OPTIONS=%s; clear"
                    % (term, env["LANG"], env["ASAN_OPTIONS"], env["UBSAN_OPTIONS"]))
         self.wait_for(lambda s: s.strip() == "$", what="a clean shell prompt")
 
     # ---- tmux plumbing ----
     def _tmux(self, *args, check=True):
-        result = subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True, text=True,
-                                env=self.env)
+        result = subprocess.run(["tmux", "-S", self.socket] + list(args), capture_output=True, text=True,
+                                env=getattr(self, "env", None))
         if check and result.returncode != 0:
             raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
 
     def close(self):
-        self._tmux("kill-server", check=False)
-        shutil.rmtree(self.sanitizer_logs, ignore_errors=True)
-        if self.own_workdir:
-            shutil.rmtree(self.workdir, ignore_errors=True)
+        """Ends the tmux server and the shell in it, then removes the session's folder."""
+        if os.path.exists(self.socket):
+            self._tmux("kill-server", check=False)
+        # The shell gets its hang-up as the server ends; wait until it is gone,
+        # so that nothing it writes as it ends lands in a folder being removed.
+        if self.shell_pid is not None:
+            deadline = time.time() + 5
+            while process_alive(self.shell_pid) and time.time() < deadline:
+                time.sleep(0.02)
+        shutil.rmtree(self.root, ignore_errors=True)
 
     # ---- input ----
     def shell(self, command):
@@ -187,6 +251,19 @@ class Tmux:
         return reports
 
 
+def writes_unnamed_output(pids, directory):
+    """True when one of the processes has an unnamed output (O_TMPFILE) open in the folder."""
+    prefix = os.path.realpath(directory) + "/#"
+    for pid in pids:
+        try:
+            fds = os.listdir("/proc/%d/fd" % pid)
+            if any(os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(prefix) for fd in fds):
+                return True
+        except OSError:
+            continue
+    return False
+
+
 class ScratchDirTestCase(unittest.TestCase):
     """Runs the program without a terminal, in a fresh folder of its own."""
 
@@ -194,9 +271,9 @@ class ScratchDirTestCase(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix=self.prefix)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # A cleanup, not tearDown: it runs after a skip in a subclass's setUp
+        # too, and after whatever is registered later (an unmount) is undone.
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -218,6 +295,8 @@ class E2ETestCase(unittest.TestCase):
 
     def setUp(self):
         self.tmux = Tmux(self.program, term=self.term)
+        # Closed also when a subclass's setUp fails or skips after this point.
+        self.addCleanup(self.tmux.close)
 
     # ---- files in the session's work folder ----
     def path(self, name):
@@ -277,11 +356,15 @@ class E2ETestCase(unittest.TestCase):
         return self.tmux.wait_for(lambda s: all(text in s for text in texts), what="all of %r" % (texts,))
 
     def tearDown(self):
-        try:
-            reports = self.tmux.sanitizer_reports()
-            self.assertEqual(reports, [], "sanitizer reports:\n" + "\n".join(reports))
-        finally:
-            self.tmux.close()
+        reports = self.tmux.sanitizer_reports()
+        self.assertEqual(reports, [], "sanitizer reports:\n" + "\n".join(reports))
+
+
+class MenuTestCase(E2ETestCase):
+    """Tests that read the menu's help strip (the screen's 24th row)."""
+
+    def wait_strip(self, text):
+        self.tmux.wait_for(lambda s: text in (s.split("\n") + [""] * 25)[23], what="strip %r" % text)
 
 
 def main():

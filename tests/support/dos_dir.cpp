@@ -21,10 +21,17 @@ DosScratchDir::~DosScratchDir() {
   std::error_code ignored;
   if (saved_cwd_) std::filesystem::current_path(*saved_cwd_, ignored);
   if (root_.empty()) return;
-  // A test may have taken the write bit away; give it back to remove it all.
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ignored);
-  std::filesystem::remove_all(root_, ignored);
+  // A test may have taken the bits away from the folder or a folder in it
+  // (only root could remove it then); give them back to remove it all. Each
+  // folder gets them as it is met, before the walk goes into it.
+  namespace fs = std::filesystem;
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ignored), end;
+       it != end; it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
 }
 
 std::string DosScratchDir::upper(std::string text) {

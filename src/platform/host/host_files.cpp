@@ -56,6 +56,12 @@ Opened open_regular(const char* path, int flags, bool owner_writable) {
     // O_NOFOLLOW reports a link as ELOOP; say what it is.
     if (error == ELOOP && (flags & O_NOFOLLOW) != 0 && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
       return Opened{{}, Problem{Failure::symbolic_link, 0, PathKind::other}};
+    // A file its owner may not write is read-only to everyone: say so to the
+    // user the host turned away too, not only to root, whose open succeeds
+    // and is refused below.
+    if (owner_writable && (error == EACCES || error == EPERM) && ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & S_IWUSR) == 0)
+      return Opened{{}, Problem{Failure::read_only, 0, PathKind::regular}};
     if (error == ENXIO || error == EISDIR) {
       const PathKind kind = path_kind(path);
       if (kind != PathKind::regular && kind != PathKind::missing)
