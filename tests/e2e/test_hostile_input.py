@@ -168,7 +168,9 @@ class HostileKeyInput(unittest.TestCase):
         encrypt = "'%s' --encrypt --method 1 plain out" % self.program()
         for feed, message in [
             ("< /dev/zero", b"clkbx: the key on standard input is longer than 40 characters\n"),
-            ("< /dev/urandom", None),
+            # Random bytes with no line end: a short line that happened to be a
+            # valid key would be taken, as it should.
+            ("tr -d '\\n' < /dev/urandom |", None),
             ("head -c 1000000000 /dev/zero | tr '\\0' k |", b"clkbx: the key on standard input is longer than 40 characters\n"),
         ]:
             with self.subTest(feed=feed):
