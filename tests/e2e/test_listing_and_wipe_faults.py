@@ -5,6 +5,7 @@ a full file system (a small loop-mounted image, where mounting works)."""
 
 import os
 import subprocess
+import tempfile
 
 from tmux_driver import E2ETestCase, MENU_TITLES, main, sample
 

@@ -313,6 +313,7 @@ class ReplacedByTheFullScreen(E2ETestCase):
     def test_another_users_file_is_unable_to_create(self):
         other_user()
         # A shared folder that is not sticky: the rename itself would replace root's file.
+        os.chmod(self.tmux.root, 0o711)  # the session's own folder, which holds the two
         os.chmod(self.tmux.workdir, 0o777)
         os.chmod(self.tmux.sanitizer_logs, 0o1777)
         self.write_file("PLAIN.TXT", b"new plaintext " * 1000)
