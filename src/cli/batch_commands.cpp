@@ -19,6 +19,7 @@
 #include "platform/host/stream_files.h"
 #include "platform/host/temporary_output.h"
 #include "platform/terminal/host_terminal.h"
+#include "state/method_names.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& er
 int method_of(const CommandLine& line, const ConfigRecord& config, std::ostream& err) {
   if (line.method != 0) return line.method;
   const int method = config.default_method_value();
-  if (method >= 1 && method <= 5) return method;
-  report(err) << "the configuration's default method " << method << " is not 1 to 5; give --method\n";
+  if (method >= 1 && method <= kMethodCount) return method;
+  report(err) << "the configuration's default method " << method << " is not 1 to " << kMethodCount << "; give --method\n";
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/terminal/shell_quote.h"
+#include "state/method_names.h"
 #include "state/text_sizes.h"
 
 const char* const kUsageText =
@@ -135,7 +136,8 @@ bool parse_key_slot(const char* text, int& slot) {
 // Stores an option's value; an error text for a bad one.
 std::string take_value(CommandLine& line, std::string_view name, const char* value) {
   if (name == "method") {
-    if (!parse_number(value, 1, 5, line.method)) return "--method takes a number from 1 to 5, not " + quoted(value);
+    if (!parse_number(value, 1, kMethodCount, line.method))
+      return "--method takes a number from 1 to " + std::to_string(kMethodCount) + ", not " + quoted(value);
   } else if (name == "key-slot") {
     if (!parse_key_slot(value, line.key_slot))
       return "--key-slot takes a number from 1 to 10 (or a letter A-J), not " + quoted(value);

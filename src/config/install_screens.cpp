@@ -130,8 +130,8 @@ void install_method() {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(work_config.default_method_value()));
   char field[2] = {digits[0], '\0'};
-  if (edit_field(field, "12345", 1, 1, keycode::enter, keycode::enter, keycode::enter) == keycode::esc) return;
-  if (field[0] >= '1' && field[0] <= '5') {
+  if (edit_field(field, kMethodDigits, 1, 1, keycode::enter, keycode::enter, keycode::enter) == keycode::esc) return;
+  if (field[0] >= '1' && field[0] <= '0' + kMethodCount) {
     work_config.set_default_method(static_cast<uint16_t>(field[0] - '0'));
   } else {
     beep_error();  // emptied: the method stays

@@ -29,7 +29,6 @@ constexpr uint16_t kOptionsHelp = 400;
 constexpr uint16_t kSelectKeyHelp = 500;
 constexpr int kStoredKeys = 10;
 constexpr const char* kNoKey = "Keyless";
-constexpr const char* kMethodDigits = "12345";
 
 enum Field : int { kMethodField = 0, kKeyField = 1, kDestinationField = 2, kFieldCount = 3 };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "state/method_names.h"
+
 namespace {
 
 ParsedCommandLine parse(std::vector<const char*> args) {
@@ -186,6 +188,12 @@ TEST(CommandLine, HelpListsExactlyTheOptionsOfTheTable) {
   // Every line fits an 80-column terminal without wrapping.
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+}
+
+// The help's method range is a text of its own: it names the methods there are.
+TEST(CommandLine, HelpNamesTheMethodsThereAre) {
+  EXPECT_NE(std::string(kUsageText).find("method 1-" + std::to_string(kMethodCount) + " "), std::string::npos);
+  EXPECT_EQ(parse({"-e", "-m", std::to_string(kMethodCount).c_str(), "a", "b"}).line.method, kMethodCount);
 }
 
 }  // namespace
