@@ -21,17 +21,13 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
+#include "state/help_page_ids.h"
 #include "state/options_texts.h"
 #include "ui/ask_box.h"
 #include "ui/line_editor.h"
 #include "ui/message_box.h"
 
 namespace {
-
-constexpr uint16_t kProcessingHelp = 150;
-constexpr uint16_t kOutputExistsHelp = 110;
-constexpr uint16_t kSameNamesHelp = 320;
-constexpr uint16_t kWriteFailedHelp = 330;
 
 constexpr const char* kPressAnyKey = "\n\n Press any key to continue. ";
 
@@ -81,7 +77,7 @@ std::optional<host::FileIdentity> identity_of_name(const char* name) {
 // the new file replaces it only once complete.
 bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
                          std::optional<host::FileIdentity>& agreed) {
-  const PopupGuard guard{kOutputExistsHelp};
+  const PopupGuard guard{kHelpOutputExists};
   ScopedWindow window;
   const uint16_t text_attr = make_attribute(live_config.secondary_bg, live_config.main_text);
   const uint16_t frame_attr = make_attribute(live_config.secondary_bg, live_config.border_text);
@@ -210,21 +206,21 @@ int confirm_overwrite(PathText& destination, const char* source, std::optional<h
 uint16_t show_same_names(const char* name) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
-  return show_name_box("Identical File Names", kSameNamesHelp, first.c_str(),
+  return show_name_box("Identical File Names", kHelpIdenticalNames, first.c_str(),
                        "Error!  Both the input and output files can't have the same name!");
 }
 
 uint16_t show_write_failed(const char* name) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
-  return show_name_box("Couldn't Write File", kWriteFailedHelp, first.c_str(),
+  return show_name_box("Couldn't Write File", kHelpWriteFailed, first.c_str(),
                        "Error!  Could not write the output file.  Please recheck system!");
 }
 
 uint16_t show_read_failed(const char* name) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
-  return show_name_box("Couldn't Read File", kWriteFailedHelp, first.c_str(),
+  return show_name_box("Couldn't Read File", kHelpWriteFailed, first.c_str(),
                        "Error!  Could not read the input file.  Please recheck system!");
 }
 
@@ -238,7 +234,7 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
     return;
   }
 
-  const PopupGuard guard{kProcessingHelp};
+  const PopupGuard guard{kHelpProcessing};
   ScopedWindow window;
   if (!open_processing_window(window)) {
     beep_error();

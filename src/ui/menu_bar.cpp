@@ -14,14 +14,13 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 
 MenuBar main_menu{};
 
 namespace {
 
 // F1 anywhere in the menu shows these two help pages.
-constexpr uint16_t kMenuBarHelp = 20;
-constexpr uint16_t kMenusHelp = 21;
 
 constexpr int kBarTitleColumn = 4;
 constexpr int kStripTop = 22;
@@ -162,7 +161,6 @@ class MenuScreen {
   ScopedWindow pulldown_;
 };
 
-
 // Where the highlight is: a menu of the bar, and an item of its pull-down
 // or -1 while no pull-down is open.
 struct MenuPosition {
@@ -298,7 +296,7 @@ KeyOutcome pulldown_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
 }  // namespace
 
 CommandId menu_run(const MenuBar& bar, CommandId start_id) {
-  const PopupGuard guard{kMenuBarHelp, kMenusHelp};
+  const PopupGuard guard{kHelpMenuBar, kHelpMenus};
   show_cursor(0);
 
   MenuScreen screen(bar);
