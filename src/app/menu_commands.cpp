@@ -129,7 +129,7 @@ constexpr bool table_agrees() {
     if (title.label[0] != title.hot_key) return false;
     for (std::size_t i = 0; i < title.items.size(); ++i) {
       const MenuCommand& item = title.items[i];
-      if (item.label[0] != item.hot_key || item.id != 100 * (m + 1) + i + 1) return false;
+      if (item.label[0] != item.hot_key || item.id != menu_command_id(static_cast<int>(m), static_cast<int>(i))) return false;
     }
   }
   return true;

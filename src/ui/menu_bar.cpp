@@ -257,7 +257,7 @@ KeyOutcome pulldown_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
   const int count = screen.items(at.menu);
   switch (key) {
     case keycode::enter: {
-      const auto chosen = static_cast<CommandId>(100 * (at.menu + 1) + at.item + 1);
+      const auto chosen = menu_command_id(at.menu, at.item);
       screen.close_pulldown();
       at.item = -1;
       return {true, chosen};
@@ -302,7 +302,7 @@ CommandId menu_run(const MenuBar& bar, CommandId start_id) {
   MenuScreen screen(bar);
   // A start outside the bar falls back to the first menu; an item the menu
   // does not have leaves the pull-down closed.
-  MenuPosition at{start_id / 100 - 1, start_id % 100 - 1};
+  MenuPosition at{menu_of_command(start_id), item_of_command(start_id)};
   if (at.menu < 0 || at.menu >= screen.menus()) at = MenuPosition{};
   if (at.item >= screen.items(at.menu)) at.item = -1;
 
