@@ -195,12 +195,13 @@ int confirm_overwrite(PathText& destination, const char* source, OutputChoice* c
   OutputChoice answer;
   while (!finished && file_exists(destination) != 0)
     finished = ask_erase_or_rename(destination, source, last_key, answer);
+  if (last_key == keycode::esc) return 0;
   if (choice != nullptr) {
     // A name the user did not agree to replace (a free one) is resolved here.
     if (!answer.host_path) answer.host_path = dos::output_host_path(destination);
     *choice = std::move(answer);
   }
-  return last_key == keycode::esc ? 0 : 1;
+  return 1;
 }
 
 uint16_t show_same_names(const char* name) {
