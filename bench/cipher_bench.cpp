@@ -24,6 +24,7 @@
 
 #include "crypt/block_kernels.h"
 #include "crypt/cipher.h"
+#include "state/method_names.h"
 #include "timing_reporter.h"
 
 namespace {
@@ -119,7 +120,7 @@ class RatioReporter : public TimingReporter {
     std::printf("%-6s %-4s", "method", "mode");
     for (const BenchKey& key : kKeys) std::printf(" %13s", key.label);
     std::printf("\n");
-    for (int method = 1; method <= 5; ++method) {
+    for (int method = 1; method <= kMethodCount; ++method) {
       for (char mode : {'E', 'D'}) {
         std::printf("%-6d %-4c", method, mode);
         for (const BenchKey& key : kKeys) {
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
               kernel_set_name(cipher_detail::active_kernel_set()), block_offset);
 
   benchmark::RegisterBenchmark("copy", bench_copy)->UseManualTime();
-  for (int method = 1; method <= 5; ++method) {
+  for (int method = 1; method <= kMethodCount; ++method) {
     for (char mode : {'E', 'D'}) {
       for (const BenchKey& key : kKeys) {
         benchmark::RegisterBenchmark(case_name(method, mode, key).c_str(), bench_cipher,

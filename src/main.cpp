@@ -6,8 +6,8 @@
 #include <new>
 
 #include "app/program.h"
-#include "cli/batch_commands.h"
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/messages.h"
 #include "platform/host/host_files.h"
 #include "platform/host/no_core_dump.h"
@@ -50,14 +50,14 @@ int run_command_line(int argc, const char* const* argv) {
       report(std::cerr) << parsed.error << '\n' << kUsageHint;
       return kExitUsage;
     }
-    if (parsed.line.command == BatchCommand::full_screen) {
+    if (parsed.line.command == CliCommand::full_screen) {
       // `clkbx --config FILE` is `clkbx FILE`.
       const char* const arguments[] = {argv[0], parsed.line.config};
       return run_full_screen(parsed.line.config != nullptr ? 2 : 1, arguments);
     }
     host::StandardOutput standard_output;
     std::ostream out(&standard_output);
-    const int status = run_batch(parsed.line, out, std::cerr);
+    const int status = run_cli(parsed.line, out, std::cerr);
     if (status == kEndByBrokenPipe) {
       host::end_by_broken_pipe();
       return kExitFailed;

@@ -5,7 +5,7 @@
 #include "ui/menu_bar.h"
 
 void command_loop() {
-  CommandId previous = 100;
+  CommandId previous = menu_command_id(0, -1);  // the first menu, closed
   for (;;) {
     const MenuCommand* command = find_menu_command(menu_run(main_menu, previous));
     if (command == nullptr) {

@@ -9,6 +9,7 @@
 #include "config/config_dialogs.h"
 #include "config/install_screens.h"
 #include "help/help_viewer.h"
+#include "state/help_page_ids.h"
 #include "state/program_version.h"
 
 namespace {
@@ -61,17 +62,19 @@ constexpr const char* kTypeName = "Type the name.  No need for a directory, I kn
 
 constexpr std::array kManualItems{
     MenuCommand{101, 'Q', "Qk Start", "Quick start information to get you quickly started using Cloakbox Lite.",
-                {2, {50, 51}}, show_manual},
-    MenuCommand{102, 'C', "Cloakbox", "What is Cloakbox Lite?  An overview of what it can do for you.", {1, {100}},
+                {2, {kManualQuickStart, kManualQuickStart2}}, show_manual},
+    MenuCommand{102, 'C', "Cloakbox", "What is Cloakbox Lite?  An overview of what it can do for you.", {1, {kManualOverview}},
                 show_manual},
     MenuCommand{103, 'I', "Info E/D", "Information on encryption/decryption covering the basic theory and its uses.",
-                {3, {200, 201, 202}}, show_manual},
-    MenuCommand{104, 'H', "History ", "History of software improvements for Cloakbox Lite.", {1, {300}},
+                {3, {kManualSteps, kManualMethods, kManualSecurity}}, show_manual},
+    MenuCommand{104, 'H', "History ", "History of software improvements for Cloakbox Lite.", {1, {kManualHistory}},
                 show_manual},
     MenuCommand{105, 'M', "MiscInfo", "All the information that didn't fit in the above areas had to go somewhere.",
-                {1, {500}}, show_manual},
+                {1, {kManualMisc}}, show_manual},
     MenuCommand{106, 'S', "SalesLit", "Sales literature on software products from Orvex Publishing.",
-                {10, {900, 901, 902, 903, 904, 905, 906, 907, 908, 909}}, show_manual},
+                {10,
+                 {kManualAtAGlance, kManualEncryption, kManualStoredKeys, kManualFindingFiles, kManualSecureWipe,
+                  kManualFilestat, kManualHelp, kManualInstall, kManualSafe, kManualRequirements}}, show_manual},
 };
 constexpr std::array kEncryptItems{
     MenuCommand{201, 'S', "SelectMenu", "Select the file to encrypt from a directory listing using a color bar.", {},
@@ -126,7 +129,7 @@ constexpr bool table_agrees() {
     if (title.label[0] != title.hot_key) return false;
     for (std::size_t i = 0; i < title.items.size(); ++i) {
       const MenuCommand& item = title.items[i];
-      if (item.label[0] != item.hot_key || item.id != 100 * (m + 1) + i + 1) return false;
+      if (item.label[0] != item.hot_key || item.id != menu_command_id(static_cast<int>(m), static_cast<int>(i))) return false;
     }
   }
   return true;

@@ -17,7 +17,7 @@ using MenuHandler = CommandId (*)(const MenuCommand&);
 inline constexpr CommandId kEndProgram = 0;
 
 struct MenuCommand {
-  CommandId id;             // 100 * menu + item
+  CommandId id;             // 100 * menu + item (menu_command_id)
   char hot_key;             // the label's first character
   const char* label;
   const char* description;  // one line for the description strip

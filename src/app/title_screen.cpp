@@ -11,6 +11,7 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void fill_title_window(TextWindow& title) {
 }  // namespace
 
 void title_screen() {
-  const PopupGuard guard{1};
+  const PopupGuard guard{kHelpTitleScreen};
   show_cursor(0);
 
   for (int column = 0; column <= 40; ++column) show_box(22, column, [] {});

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/terminal/shell_quote.h"
+#include "state/method_names.h"
 #include "state/text_sizes.h"
 
 const char* const kUsageText =
@@ -96,8 +97,8 @@ constexpr auto kShortOptions = [] {
 
 std::string long_name(const OptionRule& rule) { return std::string("--") + rule.name; }
 
-// "--encrypt" for BatchCommand::encrypt.
-std::string command_name(BatchCommand command) {
+// "--encrypt" for CliCommand::encrypt.
+std::string command_name(CliCommand command) {
   for (const OptionRule& rule : kOptions)
     if (rule.kind == OptionKind::command && rule.command == command) return long_name(rule);
   return "";
@@ -135,7 +136,8 @@ bool parse_key_slot(const char* text, int& slot) {
 // Stores an option's value; an error text for a bad one.
 std::string take_value(CommandLine& line, std::string_view name, const char* value) {
   if (name == "method") {
-    if (!parse_number(value, 1, 5, line.method)) return "--method takes a number from 1 to 5, not " + quoted(value);
+    if (!parse_number(value, 1, kMethodCount, line.method))
+      return "--method takes a number from 1 to " + std::to_string(kMethodCount) + ", not " + quoted(value);
   } else if (name == "key-slot") {
     if (!parse_key_slot(value, line.key_slot))
       return "--key-slot takes a number from 1 to 10 (or a letter A-J), not " + quoted(value);
@@ -198,7 +200,7 @@ bool take_option(Parse& parse, const OptionRule& rule, const char* value) {
   switch (rule.kind) {
     case OptionKind::command:
       // --help and --version answer at once, whatever else is given.
-      if (rule.command == BatchCommand::help || rule.command == BatchCommand::version) {
+      if (rule.command == CliCommand::help || rule.command == CliCommand::version) {
         line = CommandLine{};
         line.command = rule.command;
         parse.answered = true;
@@ -208,7 +210,7 @@ bool take_option(Parse& parse, const OptionRule& rule, const char* value) {
         parse.parsed.error = "option " + long_name(rule) + " given twice";
         return false;
       }
-      if (line.command != BatchCommand::full_screen) {
+      if (line.command != CliCommand::full_screen) {
         parse.parsed.error = command_name(line.command) + " and " + long_name(rule) + " cannot be used together";
         return false;
       }
@@ -267,18 +269,18 @@ std::string check_operands(const CommandLine& line) {
   const std::size_t count = line.files.size();
   const std::string name = command_name(line.command);
   switch (line.command) {
-    case BatchCommand::encrypt:
-    case BatchCommand::decrypt:
+    case CliCommand::encrypt:
+    case CliCommand::decrypt:
       return check_crypt_operands(line, name);
-    case BatchCommand::stats:
-    case BatchCommand::wipe:
+    case CliCommand::stats:
+    case CliCommand::wipe:
       if (count == 0) return name + " needs at least one FILE";
       return "";
-    case BatchCommand::full_screen:
+    case CliCommand::full_screen:
       if (count > 0) return "no command for " + quoted(line.files[0]) + " (--encrypt, --decrypt, --stats or --wipe)";
       return "";
-    case BatchCommand::help:
-    case BatchCommand::version:
+    case CliCommand::help:
+    case CliCommand::version:
       return "";
   }
   return "";

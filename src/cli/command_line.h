@@ -14,10 +14,10 @@
 
 inline constexpr const char* kProgramName = "clkbx";
 
-enum class BatchCommand : uint8_t { full_screen, help, version, encrypt, decrypt, stats, wipe };
+enum class CliCommand : uint8_t { full_screen, help, version, encrypt, decrypt, stats, wipe };
 
 struct CommandLine {
-  BatchCommand command = BatchCommand::full_screen;
+  CliCommand command = CliCommand::full_screen;
   std::vector<const char*> files;  // operands, host paths exactly as given ("-" among them)
   int method = 0;                  // 1-5; 0 takes the configuration's default
   int key_slot = 0;                // 1-10; 0 for none
@@ -36,41 +36,41 @@ struct CommandLine {
 
 enum class OptionKind : uint8_t { command, flag, value };
 
-// Which commands an option goes with, as bits of BatchCommand.
-constexpr unsigned command_bit(BatchCommand command) { return 1u << static_cast<unsigned>(command); }
-inline constexpr unsigned kCryptCommands = command_bit(BatchCommand::encrypt) | command_bit(BatchCommand::decrypt);
-inline constexpr unsigned kBatchCommands =
-    kCryptCommands | command_bit(BatchCommand::stats) | command_bit(BatchCommand::wipe);
+// Which commands an option goes with, as bits of CliCommand.
+constexpr unsigned command_bit(CliCommand command) { return 1u << static_cast<unsigned>(command); }
+inline constexpr unsigned kCryptCommands = command_bit(CliCommand::encrypt) | command_bit(CliCommand::decrypt);
+inline constexpr unsigned kFileCommands =
+    kCryptCommands | command_bit(CliCommand::stats) | command_bit(CliCommand::wipe);
 
 struct OptionRule {
   const char* name;      // the long name without its dashes
   char short_name;       // '\0' for a long-only option
   OptionKind kind;
-  BatchCommand command;  // for OptionKind::command
+  CliCommand command;  // for OptionKind::command
   unsigned applies_to;   // the commands it goes with (not for OptionKind::command)
   const char* described; // "--json goes only with --stats"
 };
 
 inline constexpr std::array<OptionRule, 17> kOptions{{
-    {"help", 'h', OptionKind::command, BatchCommand::help, 0, ""},
-    {"version", 'V', OptionKind::command, BatchCommand::version, 0, ""},
-    {"encrypt", 'e', OptionKind::command, BatchCommand::encrypt, 0, ""},
-    {"decrypt", 'd', OptionKind::command, BatchCommand::decrypt, 0, ""},
-    {"stats", 's', OptionKind::command, BatchCommand::stats, 0, ""},
-    {"wipe", 'w', OptionKind::command, BatchCommand::wipe, 0, ""},
-    {"method", 'm', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"key-slot", '\0', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"key-file", 'k', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"config", '\0', OptionKind::value, BatchCommand::full_screen,
-     kCryptCommands | command_bit(BatchCommand::full_screen), "--encrypt and --decrypt, or alone"},
-    {"suffix", 'S', OptionKind::value, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"recursive", 'r', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"wipe-source", '\0', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"force", 'f', OptionKind::flag, BatchCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"quiet", 'q', OptionKind::flag, BatchCommand::full_screen, kBatchCommands,
+    {"help", 'h', OptionKind::command, CliCommand::help, 0, ""},
+    {"version", 'V', OptionKind::command, CliCommand::version, 0, ""},
+    {"encrypt", 'e', OptionKind::command, CliCommand::encrypt, 0, ""},
+    {"decrypt", 'd', OptionKind::command, CliCommand::decrypt, 0, ""},
+    {"stats", 's', OptionKind::command, CliCommand::stats, 0, ""},
+    {"wipe", 'w', OptionKind::command, CliCommand::wipe, 0, ""},
+    {"method", 'm', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"key-slot", '\0', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"key-file", 'k', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"config", '\0', OptionKind::value, CliCommand::full_screen,
+     kCryptCommands | command_bit(CliCommand::full_screen), "--encrypt and --decrypt, or alone"},
+    {"suffix", 'S', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"recursive", 'r', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"wipe-source", '\0', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"force", 'f', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"quiet", 'q', OptionKind::flag, CliCommand::full_screen, kFileCommands,
      "--encrypt, --decrypt, --stats and --wipe"},
-    {"json", '\0', OptionKind::flag, BatchCommand::full_screen, command_bit(BatchCommand::stats), "--stats"},
-    {"yes", 'y', OptionKind::flag, BatchCommand::full_screen, command_bit(BatchCommand::wipe), "--wipe"},
+    {"json", '\0', OptionKind::flag, CliCommand::full_screen, command_bit(CliCommand::stats), "--stats"},
+    {"yes", 'y', OptionKind::flag, CliCommand::full_screen, command_bit(CliCommand::wipe), "--wipe"},
 }};
 
 struct ParsedCommandLine {

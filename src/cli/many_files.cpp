@@ -4,9 +4,9 @@
 #include <optional>
 #include <sstream>
 
-#include "cli/batch_commands.h"
-#include "cli/batch_key.h"
+#include "cli/commands.h"
 #include "cli/file_job.h"
+#include "cli/key_input.h"
 #include "cli/messages.h"
 #include "cli/operand_plan.h"
 #include "cli/progress_line.h"
@@ -93,7 +93,7 @@ std::string run_summary(int done, int skipped, int failed) {
 }
 
 int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err) {
-  const bool encrypting = line.command == BatchCommand::encrypt;
+  const bool encrypting = line.command == CliCommand::encrypt;
   const OperandPlan plan = plan_operands(line, err);
   RunCounts counts{0, plan.skipped, plan.failed};
   const auto seen = plan.files.size() + static_cast<std::size_t>(plan.skipped + plan.failed);

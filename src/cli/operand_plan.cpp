@@ -14,7 +14,7 @@ std::string_view base_name(std::string_view path) {
 
 void add_file(const host::WalkEntry& entry, const CommandLine& line, bool in_folder, OperandPlan& plan,
               std::ostream& err) {
-  const bool encrypting = line.command == BatchCommand::encrypt;
+  const bool encrypting = line.command == CliCommand::encrypt;
   NameRule rule = suffix_rule(entry.path, line.suffix, encrypting, in_folder);
   switch (rule.action) {
     case NameAction::process:

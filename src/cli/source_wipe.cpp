@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/batch_commands.h"
+#include "cli/commands.h"
 #include "cli/messages.h"
 #include "crypt/cipher.h"
 #include "platform/dos/dos_host.h"

@@ -15,12 +15,10 @@
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "state/config_record.h"
+#include "state/help_page_ids.h"
 #include "ui/line_editor.h"
 
 namespace {
-
-constexpr uint16_t kColorsHelp[] = {60, 61};
-constexpr uint16_t kSampleHelp = 65;
 
 constexpr const char* kColorNames[16] = {
     "Black", "Blue",      "Green",      "Cyan",        "Red",       "Magenta",       "Brown",  "Light Gray",
@@ -148,7 +146,7 @@ constexpr SampleLine kSampleLines[] = {
 }  // namespace
 
 void install_colors() {
-  const PopupGuard guard{kColorsHelp[0], kColorsHelp[1]};
+  const PopupGuard guard{kHelpInstallColors, kHelpColorsUse};
   const uint16_t text_attr = make_attribute(live_config.alternate_bg, live_config.main_text);
   const uint16_t frame_attr = make_attribute(live_config.alternate_bg, live_config.border_text);
   ScopedWindow window;
@@ -175,7 +173,7 @@ void install_colors() {
 }
 
 void color_sample() {
-  const PopupGuard guard{kSampleHelp};
+  const PopupGuard guard{kHelpColorSample};
   const ConfigRecord& colors = work_config;
   ScopedWindow window;
   if (!window.create(WINDOW_PLAIN, 12, 0, 24, 79, make_attribute(colors.secondary_bg, colors.main_text),

@@ -16,13 +16,11 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
+#include "state/help_page_ids.h"
 #include "state/text_sizes.h"
 #include "ui/line_editor.h"
 
 namespace {
-
-constexpr uint16_t kRetainHelp = 70;
-constexpr uint16_t kLoadHelp = 75;
 
 // Opens the name window (rows 10 to 14 across the screen) and edits
 // config_file_name in it; the name is upper-cased however the edit ends.
@@ -58,7 +56,7 @@ void make_work_config_live() {
 }  // namespace
 
 void config_save_dialog() {
-  const PopupGuard guard{kRetainHelp};
+  const PopupGuard guard{kHelpRetain};
   ScopedWindow window;
   if (ask_config_name(window, "Save Configuration File") == keycode::esc) return;
 
@@ -74,7 +72,7 @@ void config_save_dialog() {
 }
 
 void config_load_dialog() {
-  const PopupGuard guard{kLoadHelp};
+  const PopupGuard guard{kHelpLoadUse};
   ScopedWindow window;
   if (ask_config_name(window, "Read Configuration File") == keycode::esc) return;
 

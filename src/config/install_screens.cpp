@@ -15,17 +15,13 @@
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "state/config_record.h"
+#include "state/help_page_ids.h"
 #include "state/method_names.h"
 #include "state/text_sizes.h"
 #include "ui/ask_box.h"
 #include "ui/line_editor.h"
 
 namespace {
-
-constexpr uint16_t kSoundHelp = 55;
-constexpr uint16_t kPathsHelp = 50;
-constexpr uint16_t kKeysHelp = 100;
-constexpr uint16_t kMethodHelp[] = {350, 351};
 
 constexpr int kKeyCount = 10;
 
@@ -56,7 +52,7 @@ void install_sound() {
       "",
       "Should Cloakbox beep to warn you of errors",
   };
-  const HelpLocation help{1, {kSoundHelp}};
+  const HelpLocation help{1, {kHelpInstallSound}};
   const uint16_t answer = ask_box('Y', 25, lines, &help, 2);
   if (answer == 'Y' || answer == 'N') work_config.sound = static_cast<uint8_t>(answer);
 }
@@ -70,12 +66,12 @@ void install_paths() {
       "",
       "Path? ",
   };
-  const HelpLocation help{1, {kPathsHelp}};
+  const HelpLocation help{1, {kHelpInstallPaths}};
   ask_box('S', 25, lines, &help, 2, work_config.help_path, kHelpPathMaxLength);
 }
 
 void install_keys() {
-  const PopupGuard guard{kKeysHelp};
+  const PopupGuard guard{kHelpInstallKeys};
   ScopedWindow window;
   if (!create_install_window(window, 4, 13, 21, 66, "Install Keys")) {
     beep_error();
@@ -111,7 +107,7 @@ void install_keys() {
 }
 
 void install_method() {
-  const PopupGuard guard{kMethodHelp[0], kMethodHelp[1]};
+  const PopupGuard guard{kHelpDefaultMethod, kHelpMethods};
   ScopedWindow window;
   if (!create_install_window(window, 7, 15, 17, 64, "Default Enc/Dec Method")) {
     beep_error();
@@ -130,8 +126,8 @@ void install_method() {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(work_config.default_method_value()));
   char field[2] = {digits[0], '\0'};
-  if (edit_field(field, "12345", 1, 1, keycode::enter, keycode::enter, keycode::enter) == keycode::esc) return;
-  if (field[0] >= '1' && field[0] <= '5') {
+  if (edit_field(field, kMethodDigits, 1, 1, keycode::enter, keycode::enter, keycode::enter) == keycode::esc) return;
+  if (field[0] >= '1' && field[0] <= '0' + kMethodCount) {
     work_config.set_default_method(static_cast<uint16_t>(field[0] - '0'));
   } else {
     beep_error();  // emptied: the method stays

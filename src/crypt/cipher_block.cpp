@@ -9,6 +9,7 @@
 #include "crypt/block_kernels.h"
 #include "crypt/cipher.h"
 #include "crypt/key_pads.h"
+#include "state/method_names.h"
 
 // Step X's pad repeats with the key, short enough for the short-period loop.
 static_assert(kMaxKeyChars <= cipher_detail::kMaxShortPeriod);
@@ -23,7 +24,7 @@ struct MethodSteps {
 };
 
 // Each method's steps in encryption order; decryption runs them backwards.
-constexpr std::array<MethodSteps, 5> kMethodSteps = {{
+constexpr std::array<MethodSteps, kMethodCount> kMethodSteps = {{
     {{xor_with_key}, 1},
     {{reverse_segments}, 1},
     {{xor_with_keystream}, 1},
@@ -97,7 +98,7 @@ void cipher_block(uint8_t* block, int16_t n, const char* key, CipherMethod metho
   // A method number outside 1 to 5 copies the data unchanged. An empty key is
   // never passed by the program; it leaves the block unchanged too rather than
   // taking key positions modulo 0.
-  if (block == nullptr || key == nullptr || n <= 0 || method < 1 || method > 5 || key[0] == '\0') return;
+  if (block == nullptr || key == nullptr || n <= 0 || method < 1 || method > kMethodCount || key[0] == '\0') return;
   const bool encrypt = mode == 'E';
   const std::size_t length = std::strlen(key);
   if (n <= kCipherBlockBytes && length <= kMaxKeyChars) {

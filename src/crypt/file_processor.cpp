@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "crypt/cipher.h"
 #include "crypt/file_transform.h"
@@ -21,17 +22,13 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
+#include "state/help_page_ids.h"
 #include "state/options_texts.h"
 #include "ui/ask_box.h"
 #include "ui/line_editor.h"
 #include "ui/message_box.h"
 
 namespace {
-
-constexpr uint16_t kProcessingHelp = 150;
-constexpr uint16_t kOutputExistsHelp = 110;
-constexpr uint16_t kSameNamesHelp = 320;
-constexpr uint16_t kWriteFailedHelp = 330;
 
 constexpr const char* kPressAnyKey = "\n\n Press any key to continue. ";
 
@@ -70,18 +67,11 @@ void print_block_trace(const BlockTrace& block, const char* source, const char* 
   win_printf("\n - writing %d bytes to destination file", block.size);
 }
 
-// The file a DOS name reaches now, for the question about it.
-std::optional<host::FileIdentity> identity_of_name(const char* name) {
-  const auto host_path = dos::output_host_path(name);
-  return host_path ? host::identity_of(host_path->c_str()) : std::nullopt;
-}
-
 // One round of the question. Y does not erase anything: it records which
 // file the user agreed to replace, taken when the question was asked, and
 // the new file replaces it only once complete.
-bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
-                         std::optional<host::FileIdentity>& agreed) {
-  const PopupGuard guard{kOutputExistsHelp};
+bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key, OutputChoice& choice) {
+  const PopupGuard guard{kHelpOutputExists};
   ScopedWindow window;
   const uint16_t text_attr = make_attribute(live_config.secondary_bg, live_config.main_text);
   const uint16_t frame_attr = make_attribute(live_config.secondary_bg, live_config.border_text);
@@ -93,7 +83,11 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
   win_open(window.get());
   show_cursor(1);
 
-  const std::optional<host::FileIdentity> asked_about = identity_of_name(name);
+  // The name is turned into its host path once, here: the file asked about
+  // is the one the output is checked against and put in place of.
+  std::optional<std::string> host_path = dos::output_host_path(name);
+  const std::optional<host::FileIdentity> asked_about =
+      host_path ? host::identity_of(host_path->c_str()) : std::nullopt;
   win_printf("\n  OK to erase %s (Y/N)? ", name);
   last_key = read_yes_no_input(window.get());  // typed, or a click on the Y or the N
   switch (last_key) {
@@ -120,7 +114,7 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
     }
     case 'Y':
       win_printf("Y");
-      agreed = asked_about;
+      choice = OutputChoice{std::move(host_path), asked_about};
       return true;
     default:
       beep_error();
@@ -143,14 +137,12 @@ dos::File open_source(const char* source) {
 // about, or no temporary can be made in its directory.
 bool prepare_output(PathText& destination, const char* source, const dos::File& input,
                     host::TemporaryOutput& output) {
-  std::optional<host::FileIdentity> agreed;
-  if (confirm_overwrite(destination, source, &agreed) == 1) {
-    if (const auto host_path = dos::output_host_path(destination)) {
-      host::OutputExpectation expected;
-      expected.agreed = agreed;
-      const host::TargetCheck check = host::check_output_target(host_path->c_str(), input, expected);
-      if (!check.problem && !output.create(check.target)) return true;
-    }
+  OutputChoice choice;
+  if (confirm_overwrite(destination, source, &choice) == 1 && choice.host_path) {
+    host::OutputExpectation expected;
+    expected.agreed = choice.agreed;
+    const host::TargetCheck check = host::check_output_target(choice.host_path->c_str(), input, expected);
+    if (!check.problem && !output.create(check.target)) return true;
   }
   report_unable("create", destination);
   return false;
@@ -197,34 +189,39 @@ void show_block_trace(const BlockTrace& block, const char* source, const char* d
   print_block_trace(block, source, destination, masked);
 }
 
-int confirm_overwrite(PathText& destination, const char* source, std::optional<host::FileIdentity>* agreed) {
+int confirm_overwrite(PathText& destination, const char* source, OutputChoice* choice) {
   uint16_t last_key = 0;
   bool finished = false;
-  std::optional<host::FileIdentity> answer;
+  OutputChoice answer;
   while (!finished && file_exists(destination) != 0)
     finished = ask_erase_or_rename(destination, source, last_key, answer);
-  if (agreed != nullptr) *agreed = answer;
-  return last_key == keycode::esc ? 0 : 1;
+  if (last_key == keycode::esc) return 0;
+  if (choice != nullptr) {
+    // A name the user did not agree to replace (a free one) is resolved here.
+    if (!answer.host_path) answer.host_path = dos::output_host_path(destination);
+    *choice = std::move(answer);
+  }
+  return 1;
 }
 
 uint16_t show_same_names(const char* name) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
-  return show_name_box("Identical File Names", kSameNamesHelp, first.c_str(),
+  return show_name_box("Identical File Names", kHelpIdenticalNames, first.c_str(),
                        "Error!  Both the input and output files can't have the same name!");
 }
 
 uint16_t show_write_failed(const char* name) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
-  return show_name_box("Couldn't Write File", kWriteFailedHelp, first.c_str(),
+  return show_name_box("Couldn't Write File", kHelpWriteFailed, first.c_str(),
                        "Error!  Could not write the output file.  Please recheck system!");
 }
 
 uint16_t show_read_failed(const char* name) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
-  return show_name_box("Couldn't Read File", kWriteFailedHelp, first.c_str(),
+  return show_name_box("Couldn't Read File", kHelpWriteFailed, first.c_str(),
                        "Error!  Could not read the input file.  Please recheck system!");
 }
 
@@ -238,7 +235,7 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
     return;
   }
 
-  const PopupGuard guard{kProcessingHelp};
+  const PopupGuard guard{kHelpProcessing};
   ScopedWindow window;
   if (!open_processing_window(window)) {
     beep_error();

@@ -5,6 +5,7 @@
 // every block in the "Processing Files" window.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "crypt/file_transform.h"
 #include "platform/host/output_target.h"
@@ -19,17 +20,26 @@
 // refused with the "Identical File Names" box before anything is opened.
 void process_file(PathText& source, PathText& destination, const char* key, uint8_t method);
 
+// Where the output of one Encrypt or Decrypt goes, as the overwrite question
+// settled it.
+struct OutputChoice {
+  // The host path the settled name reaches, resolved once: the file asked
+  // about is the one the output replaces. Nothing for a name that reaches none.
+  std::optional<std::string> host_path;
+  // The identity of the file the user agreed to replace, as it was when the
+  // question was asked; nothing when the name was free.
+  std::optional<host::FileIdentity> agreed;
+};
+
 // Asks before a file named `destination` is replaced: Y agrees to replace
 // it (nothing is erased yet: the new file takes its place once complete), N
 // lets the user type another name (trimmed and upper-cased in place), Esc
 // gives up. A new name that reaches `source` is refused with the "Identical
 // File Names" box and the old name comes back. 1 when processing may go on
 // (the name is free, or the user agreed to replace its file), 0 after Esc at
-// the question. `agreed`, when given, receives the identity of the file the
-// user agreed to replace, as it was when the question was asked; nothing
-// when the name was free.
-int confirm_overwrite(PathText& destination, const char* source = nullptr,
-                      std::optional<host::FileIdentity>* agreed = nullptr);
+// the question. `choice`, when given, receives where the output goes when
+// processing may go on.
+int confirm_overwrite(PathText& destination, const char* source = nullptr, OutputChoice* choice = nullptr);
 
 // One block's trace in the active window, on a cleared window: its number
 // (counted in 64 bits, so no file is too long for it), the names, its size,

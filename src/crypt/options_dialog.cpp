@@ -15,6 +15,7 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 #include "state/method_names.h"
 #include "state/options_texts.h"
 #include "state/text_sizes.h"
@@ -25,11 +26,8 @@ char stored_key_letter[2] = "";
 
 namespace {
 
-constexpr uint16_t kOptionsHelp = 400;
-constexpr uint16_t kSelectKeyHelp = 500;
 constexpr int kStoredKeys = 10;
 constexpr const char* kNoKey = "Keyless";
-constexpr const char* kMethodDigits = "12345";
 
 enum Field : int { kMethodField = 0, kKeyField = 1, kDestinationField = 2, kFieldCount = 3 };
 
@@ -111,7 +109,7 @@ bool method_text_valid(const char* text) {
 }
 
 int options_dialog(const char* source, char mode) {
-  const PopupGuard guard{kOptionsHelp};
+  const PopupGuard guard{kHelpOptionsDialog};
   work_mode = mode;
   fill_empty_key();
   PathText& destination = mode == 'E' ? encrypt_dest : decrypt_dest;
@@ -174,7 +172,7 @@ uint8_t choose_stored_key() {
       "",
       "Use which key (A-J)? ",
   };
-  const HelpLocation help{1, {kSelectKeyHelp}};
+  const HelpLocation help{1, {kHelpSelectKey}};
   uint16_t answer = ask_box('C', 25, kBoxText, &help, 1, stored_key_letter, 1);
   if (answer == keycode::esc) return keycode::esc;
   if (answer >= 'a' && answer <= 'z') answer = static_cast<uint16_t>(answer - 'a' + 'A');

@@ -19,10 +19,10 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
+#include "state/help_page_ids.h"
 
 namespace {
 
-constexpr uint16_t kBrowserHelp = 200;
 constexpr int kLineWidth = 34;
 // The panel's texts run to column 77 of the list window's interior.
 constexpr int kPanelWidth = 77;
@@ -151,7 +151,7 @@ void wipe_selected(DirEntry& entry) {
 }  // namespace
 
 int16_t dir_browse(int16_t count) {
-  const PopupGuard guard{kBrowserHelp};
+  const PopupGuard guard{kHelpDirectoryBrowser};
   show_cursor(0);  // the bar shows where the user is
   // Only entries the table holds can be shown, and at least one.
   const int n = std::clamp<int>(std::min<int>(count, dir_table.count), 1, kDirTableCapacity);

@@ -6,14 +6,13 @@
 #include "files/dir_table.h"
 #include "platform/pc/key_codes.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 #include "ui/ask_box.h"
 
 char sort_key = 'N';
 char sort_direction = 'F';
 
 namespace {
-
-constexpr uint16_t kSortHelp = 205;
 
 int compare_bytes(const char* a, const char* b, std::size_t length) { return std::memcmp(a, b, length); }
 
@@ -70,7 +69,7 @@ void dir_sort_menu() {
       "",
       "Sort using (N,D,F, or S)? ",
   };
-  const HelpLocation help{1, {kSortHelp}};
+  const HelpLocation help{1, {kHelpDirectorySort}};
   for (;;) {
     direction_line[32] = sort_direction;
     char answer[2] = {sort_key, '\0'};

@@ -12,16 +12,12 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/file_texts.h"
+#include "state/help_page_ids.h"
 #include "state/text_sizes.h"
 #include "ui/line_editor.h"
 #include "ui/message_box.h"
 
 namespace {
-
-constexpr uint16_t kDirectoryHelp[] = {95, 96};
-constexpr uint16_t kFileNameHelp = 80;
-constexpr uint16_t kNoFilesHelp = 85;
-constexpr uint16_t kBadFileNameHelp = 90;
 
 const char* directory_title(char mode) {
   switch (mode) {
@@ -54,7 +50,7 @@ uint16_t edit_name_field(PathText& text) {
 }  // namespace
 
 uint16_t ask_directory(char mode) {
-  const PopupGuard guard{kDirectoryHelp[0], kDirectoryHelp[1]};
+  const PopupGuard guard{kHelpDirectoryPrompt, kHelpDirectoryListing};
   ScopedWindow window;
   uint16_t key = keycode::esc;
   if (create_prompt_window(window, directory_title(mode),
@@ -73,7 +69,7 @@ uint16_t ask_directory(char mode) {
 }
 
 void ask_file_name() {
-  const PopupGuard guard{kFileNameHelp};
+  const PopupGuard guard{kHelpTypeName};
   ScopedWindow window;
   if (create_prompt_window(window, "What file would you like to use?",
                            "\n  Change the filename or press enter to use the default.  Use F1 for Help!",
@@ -92,13 +88,13 @@ void ask_file_name() {
 uint16_t show_no_files(const char* pattern) {
   beep_error();
   const std::string first = std::string("Couldn't find any files in: ") + (pattern != nullptr ? pattern : "");
-  return show_name_box("No Files", kNoFilesHelp, first.c_str(),
+  return show_name_box("No Files", kHelpNoFiles, first.c_str(),
                        "Please double check the directory name and try again if it is in error.");
 }
 
 uint16_t show_bad_file_name(const char* name) {
   beep_error();
   const std::string first = std::string("Couldn't find: ") + (name != nullptr ? name : "");
-  return show_name_box("Error With File Name", kBadFileNameHelp, first.c_str(),
+  return show_name_box("Error With File Name", kHelpBadFileName, first.c_str(),
                        "Please double check the file name and try again if it is in error.");
 }

@@ -14,11 +14,11 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 #include "ui/ask_box.h"
 
 namespace {
 
-constexpr uint16_t kConfirmHelp = 210;
 constexpr uint16_t kErrorPauseTicks = 10;
 // About 2.7 seconds to read the last lines before the window goes.
 constexpr uint16_t kEndPauseTicks = 50;
@@ -81,7 +81,7 @@ int16_t confirm_wipe() {
       "",
       "OK to totally and forever wipe the highlighted file",
   };
-  const HelpLocation help{1, {kConfirmHelp}};
+  const HelpLocation help{1, {kHelpWipeFile}};
   return ask_box('Y', 25, text, &help, 1) == 'Y' ? 1 : 0;
 }
 

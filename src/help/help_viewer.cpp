@@ -15,6 +15,7 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 
 namespace {
 
@@ -135,6 +136,6 @@ void help_context() { run_viewer(kHelpViewer, help_location); }
 
 void manual_show() {
   // F1 inside the manual explains the manual itself.
-  const PopupGuard guard{5};
+  const PopupGuard guard{kHelpManualViewer};
   run_viewer(kManualViewer, manual_locations);
 }

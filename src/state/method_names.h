@@ -5,6 +5,9 @@
 #include <string_view>
 
 inline constexpr int kMethodCount = 5;
+// The digits a method field accepts, one for each method.
+inline constexpr char kMethodDigits[] = "12345";
+static_assert(sizeof kMethodDigits == kMethodCount + 1);
 inline constexpr std::array<std::string_view, kMethodCount> kMethodNames = {
     "Fast and Simple", "Transposition", "Substitution", "Both Tran and Sub", "Proprietary",
 };

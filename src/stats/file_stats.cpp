@@ -14,13 +14,11 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 #include "stats/byte_stats.h"
 #include "stats/file_stats_pages.h"
 
 namespace {
-
-constexpr uint16_t kTableHelp[] = {300, 301, 302};
-constexpr uint16_t kHistogramHelp = 310;
 
 // A count that has run this long shows how far it has got, and then redraws
 // that a few times a second (in clock ticks of about 55 ms).
@@ -86,7 +84,7 @@ void show_file(TextWindow& window, const char* name, const dos::File& file) {
   show_count_table(window, name, counts, figures);
   if (read_key() == keycode::esc) return;
 
-  set_help_location({kHistogramHelp});
+  set_help_location({kHelpHistogram});
   show_histogram(window, histogram_blocks(counts));
   read_key();
 }
@@ -94,7 +92,7 @@ void show_file(TextWindow& window, const char* name, const dos::File& file) {
 }  // namespace
 
 void file_stats(const char* name) {
-  const PopupGuard guard{kTableHelp[0], kTableHelp[1], kTableHelp[2]};
+  const PopupGuard guard{kHelpStatsTable, kHelpStatsFigures, kHelpStatsReading};
   ScopedWindow window;
   if (!window.create(WINDOW_PLAIN, 0, 0, 24, 79, make_attribute(live_config.alternate_bg, live_config.main_text),
                      FRAME_DOUBLE, make_attribute(live_config.alternate_bg, live_config.border_text)))

@@ -14,14 +14,13 @@
 #include "screen/window_output.h"
 #include "state/config_record.h"
 #include "state/help_location.h"
+#include "state/help_page_ids.h"
 
 MenuBar main_menu{};
 
 namespace {
 
 // F1 anywhere in the menu shows these two help pages.
-constexpr uint16_t kMenuBarHelp = 20;
-constexpr uint16_t kMenusHelp = 21;
 
 constexpr int kBarTitleColumn = 4;
 constexpr int kStripTop = 22;
@@ -162,7 +161,6 @@ class MenuScreen {
   ScopedWindow pulldown_;
 };
 
-
 // Where the highlight is: a menu of the bar, and an item of its pull-down
 // or -1 while no pull-down is open.
 struct MenuPosition {
@@ -259,7 +257,7 @@ KeyOutcome pulldown_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
   const int count = screen.items(at.menu);
   switch (key) {
     case keycode::enter: {
-      const auto chosen = static_cast<CommandId>(100 * (at.menu + 1) + at.item + 1);
+      const auto chosen = menu_command_id(at.menu, at.item);
       screen.close_pulldown();
       at.item = -1;
       return {true, chosen};
@@ -298,13 +296,13 @@ KeyOutcome pulldown_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
 }  // namespace
 
 CommandId menu_run(const MenuBar& bar, CommandId start_id) {
-  const PopupGuard guard{kMenuBarHelp, kMenusHelp};
+  const PopupGuard guard{kHelpMenuBar, kHelpMenus};
   show_cursor(0);
 
   MenuScreen screen(bar);
   // A start outside the bar falls back to the first menu; an item the menu
   // does not have leaves the pull-down closed.
-  MenuPosition at{start_id / 100 - 1, start_id % 100 - 1};
+  MenuPosition at{menu_of_command(start_id), item_of_command(start_id)};
   if (at.menu < 0 || at.menu >= screen.menus()) at = MenuPosition{};
   if (at.item >= screen.items(at.menu)) at.item = -1;
 

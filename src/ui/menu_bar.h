@@ -7,6 +7,14 @@
 // pull-down open (used only as a starting point).
 using CommandId = uint16_t;
 
+// The one rule between ids and places, with menu and item counted from 0 in
+// bar order: item -1 is the menu alone, with no pull-down open.
+constexpr CommandId menu_command_id(int menu, int item) { return static_cast<CommandId>(100 * (menu + 1) + item + 1); }
+constexpr int menu_of_command(CommandId id) { return id / 100 - 1; }
+constexpr int item_of_command(CommandId id) { return id % 100 - 1; }
+static_assert(menu_command_id(0, -1) == 100 && menu_command_id(3, 1) == 402);
+static_assert(menu_of_command(402) == 3 && item_of_command(402) == 1 && item_of_command(100) == -1);
+
 inline constexpr int MENU_ROWS = 9;      // row 0: the bar titles; rows 1-8: the menus' items
 inline constexpr int MENU_COLUMNS = 12;  // at most 12 titles or items per row
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "state/method_names.h"
+
 namespace {
 
 ParsedCommandLine parse(std::vector<const char*> args) {
@@ -54,7 +56,7 @@ TEST(CommandLine, EncryptWithEveryOptionLongShortAndBundled) {
     SCOPED_TRACE(args[0]);
     ASSERT_EQ(parsed.error, "");
     const CommandLine& line = parsed.line;
-    EXPECT_EQ(line.command, BatchCommand::encrypt);
+    EXPECT_EQ(line.command, CliCommand::encrypt);
     EXPECT_EQ(line.method, 3);
     EXPECT_STREQ(line.key_file, "k.txt");
     EXPECT_STREQ(line.config, "x.cnf");
@@ -68,30 +70,30 @@ TEST(CommandLine, EncryptWithEveryOptionLongShortAndBundled) {
 TEST(CommandLine, GoodLists) {
   const struct {
     std::vector<const char*> args;
-    BatchCommand command;
+    CliCommand command;
     std::vector<std::string> files;
     int method, key_slot;
   } cases[] = {
       // Options and file names in any order; the defaults left at 0.
-      {{"in", "--decrypt", "out"}, BatchCommand::decrypt, {"in", "out"}, 0, 0},
-      {{"--decrypt", "--key-slot", "10", "a", "b"}, BatchCommand::decrypt, {"a", "b"}, 0, 10},
-      {{"--decrypt", "--key-slot=c", "a", "b"}, BatchCommand::decrypt, {"a", "b"}, 0, 3},
-      {{"--encrypt", "--method=5", "--key-slot", "J", "a", "b"}, BatchCommand::encrypt, {"a", "b"}, 5, 10},
+      {{"in", "--decrypt", "out"}, CliCommand::decrypt, {"in", "out"}, 0, 0},
+      {{"--decrypt", "--key-slot", "10", "a", "b"}, CliCommand::decrypt, {"a", "b"}, 0, 10},
+      {{"--decrypt", "--key-slot=c", "a", "b"}, CliCommand::decrypt, {"a", "b"}, 0, 3},
+      {{"--encrypt", "--method=5", "--key-slot", "J", "a", "b"}, CliCommand::encrypt, {"a", "b"}, 5, 10},
       // After --, names that begin with dashes are names.
-      {{"--encrypt", "--", "--in", "-out"}, BatchCommand::encrypt, {"--in", "-out"}, 0, 0},
-      {{"--stats", "a", "-", "--", "-b"}, BatchCommand::stats, {"a", "-", "-b"}, 0, 0},
-      {{"-s", "-", "--json", "-"}, BatchCommand::stats, {"-", "-"}, 0, 0},  // "-" alone is an operand
-      {{"-dm", "2", "a", "-"}, BatchCommand::decrypt, {"a", "-"}, 2, 0},
-      {{"-wy", "a", "b", "c"}, BatchCommand::wipe, {"a", "b", "c"}, 0, 0},
-      {{"--wipe", "--yes", "--", "--yes"}, BatchCommand::wipe, {"--yes"}, 0, 0},
+      {{"--encrypt", "--", "--in", "-out"}, CliCommand::encrypt, {"--in", "-out"}, 0, 0},
+      {{"--stats", "a", "-", "--", "-b"}, CliCommand::stats, {"a", "-", "-b"}, 0, 0},
+      {{"-s", "-", "--json", "-"}, CliCommand::stats, {"-", "-"}, 0, 0},  // "-" alone is an operand
+      {{"-dm", "2", "a", "-"}, CliCommand::decrypt, {"a", "-"}, 2, 0},
+      {{"-wy", "a", "b", "c"}, CliCommand::wipe, {"a", "b", "c"}, 0, 0},
+      {{"--wipe", "--yes", "--", "--yes"}, CliCommand::wipe, {"--yes"}, 0, 0},
       // A flag may be repeated; --help and --version win over what is still to come.
-      {{"--stats", "--json", "--json", "f"}, BatchCommand::stats, {"f"}, 0, 0},
-      {{"--encrypt", "a", "--help"}, BatchCommand::help, {}, 0, 0},
-      {{"--stats", "--version", "f"}, BatchCommand::version, {}, 0, 0},
-      {{"-h", "x", "y"}, BatchCommand::help, {}, 0, 0},
-      {{"-qV"}, BatchCommand::version, {}, 0, 0},
+      {{"--stats", "--json", "--json", "f"}, CliCommand::stats, {"f"}, 0, 0},
+      {{"--encrypt", "a", "--help"}, CliCommand::help, {}, 0, 0},
+      {{"--stats", "--version", "f"}, CliCommand::version, {}, 0, 0},
+      {{"-h", "x", "y"}, CliCommand::help, {}, 0, 0},
+      {{"-qV"}, CliCommand::version, {}, 0, 0},
       // --config alone starts the full-screen program with that file.
-      {{"--config", "MY.CNF"}, BatchCommand::full_screen, {}, 0, 0},
+      {{"--config", "MY.CNF"}, CliCommand::full_screen, {}, 0, 0},
   };
   for (const auto& c : cases) {
     const ParsedCommandLine parsed = parse(c.args);
@@ -186,6 +188,12 @@ TEST(CommandLine, HelpListsExactlyTheOptionsOfTheTable) {
   // Every line fits an 80-column terminal without wrapping.
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+}
+
+// The help's method range is a text of its own: it names the methods there are.
+TEST(CommandLine, HelpNamesTheMethodsThereAre) {
+  EXPECT_NE(std::string(kUsageText).find("method 1-" + std::to_string(kMethodCount) + " "), std::string::npos);
+  EXPECT_EQ(parse({"-e", "-m", std::to_string(kMethodCount).c_str(), "a", "b"}).line.method, kMethodCount);
 }
 
 }  // namespace

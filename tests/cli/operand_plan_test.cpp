@@ -96,7 +96,7 @@ TEST(SuffixOperands, PlanOfAFolderTree) {
   const std::string missing = (dir.path() / "missing").string();
 
   CommandLine line;
-  line.command = BatchCommand::encrypt;
+  line.command = CliCommand::encrypt;
   line.suffix = ".clk";
   line.recursive = true;
   line.files = {root.c_str(), single.c_str(), missing.c_str()};
@@ -117,7 +117,7 @@ TEST(SuffixOperands, PlanOfAFolderTree) {
   EXPECT_NE(err.str().find("clkbx: skipping '" + root + "/link': a symbolic link, not followed\n"), std::string::npos);
 
   // Decrypting the same tree: only a.clk; a folder without --recursive fails.
-  line.command = BatchCommand::decrypt;
+  line.command = CliCommand::decrypt;
   line.files = {root.c_str()};
   EXPECT_EQ(plan_operands(line, err).files.size(), 1u);
   line.recursive = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scratch_dir.h"
+#include "state/method_names.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(FileTransform, EveryMethodWritesTheBlockwiseCipherAndDecryptsBack) {
   for (const auto [size, first_method] : kSizes) {
     const std::vector<uint8_t> plain = cryptest::sample_bytes(size, static_cast<uint32_t>(size));
     dir.write("PLAIN.BIN", plain);
-    for (int16_t method = first_method; method <= 5; ++method) {
+    for (int16_t method = first_method; method <= kMethodCount; ++method) {
       SCOPED_TRACE("size " + std::to_string(size) + " method " + std::to_string(method));
       const Outcome encrypted = transform(dir, "PLAIN.BIN", "CODED.ENC", {key, method, 'E'});
       EXPECT_EQ(encrypted.result.status, TransformStatus::done);

@@ -1,4 +1,4 @@
-#include "cli/batch_key.h"
+#include "cli/key_input.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "cli/batch_stats.h"
+#include "cli/stats_command.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "cli/batch_commands.h"
+#include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "platform/host/host_files.h"

@@ -1,10 +1,10 @@
-#include "cli/batch_commands.h"
+#include "cli/commands.h"
 
 #include <cerrno>
 #include <string>
 
-#include "cli/batch_key.h"
 #include "cli/file_job.h"
+#include "cli/key_input.h"
 #include "cli/many_files.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
@@ -19,6 +19,7 @@
 #include "platform/host/stream_files.h"
 #include "platform/host/temporary_output.h"
 #include "platform/terminal/host_terminal.h"
+#include "state/method_names.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& er
 int method_of(const CommandLine& line, const ConfigRecord& config, std::ostream& err) {
   if (line.method != 0) return line.method;
   const int method = config.default_method_value();
-  if (method >= 1 && method <= 5) return method;
-  report(err) << "the configuration's default method " << method << " is not 1 to 5; give --method\n";
+  if (method >= 1 && method <= kMethodCount) return method;
+  report(err) << "the configuration's default method " << method << " is not 1 to " << kMethodCount << "; give --method\n";
   return 0;
 }
 
@@ -217,32 +218,32 @@ int transform_into_stream(const CommandLine& line, const ConfigRecord& config, h
 
 }  // namespace
 
-int run_batch(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int run_cli(const CommandLine& line, std::ostream& out, std::ostream& err) {
   switch (line.command) {
-    case BatchCommand::help:
+    case CliCommand::help:
       out << kUsageText;
       return kExitDone;
-    case BatchCommand::version:
+    case CliCommand::version:
       out << kProgramName << ' ' << kProgramVersion << '\n';
       return kExitDone;
-    case BatchCommand::encrypt:
-    case BatchCommand::decrypt: {
+    case CliCommand::encrypt:
+    case CliCommand::decrypt: {
       const int status = run_transform(line, err);
       cipher_forget_keys();  // the key text itself is cleared as run_transform ends
       return status;
     }
-    case BatchCommand::stats:
+    case CliCommand::stats:
       return run_stats(line, out, err);
-    case BatchCommand::wipe:
+    case CliCommand::wipe:
       return run_wipe(line, err);
-    case BatchCommand::full_screen:
+    case CliCommand::full_screen:
       break;
   }
   return kExitUsage;
 }
 
 int run_transform(const CommandLine& line, std::ostream& err) {
-  const bool encrypting = line.command == BatchCommand::encrypt;
+  const bool encrypting = line.command == CliCommand::encrypt;
   const char* source_name = line.files[0];
   // Standard input carries the data: the key must come from elsewhere.
   if (host::is_standard_stream_name(source_name) && line.key_slot == 0 && line.key_file == nullptr &&

@@ -13,6 +13,7 @@
 #include "cipher_literal.h"
 #include "crypt/cipher.h"
 #include "crypt/keystream_table.h"
+#include "state/method_names.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(CipherMethods, FourAndFiveNeedTheReverseOrderToDecrypt) {
 
 TEST(CipherMethods, EveryModeLetterButCapitalEDecrypts) {
   const Bytes plain = random_block(3, 5000);
-  for (CipherMethod method = 1; method <= 5; ++method) {
+  for (CipherMethod method = 1; method <= kMethodCount; ++method) {
     const Bytes decrypted = ciphered(plain, "Keyless", method, 'D');
     for (WorkMode mode : {'e', 'd', 'X', '\0'}) EXPECT_EQ(ciphered(plain, "Keyless", method, mode), decrypted) << mode;
   }
@@ -83,7 +84,7 @@ TEST(CipherMethods, UnknownMethodsAndEmptyBlocksChangeNothing) {
     EXPECT_EQ(ciphered(plain, "Keyless", static_cast<CipherMethod>(method), 'D'), plain) << method;
   }
   std::array<uint8_t, 1> one = {0x5A};
-  for (CipherMethod method = 1; method <= 5; ++method) {
+  for (CipherMethod method = 1; method <= kMethodCount; ++method) {
     for (WorkMode mode : {'E', 'D'}) {
       cipher_block(one.data(), 0, "Keyless", method, mode);
       EXPECT_EQ(one[0], 0x5A);
@@ -95,7 +96,7 @@ TEST(CipherMethods, BlocksAreCipheredIndependently) {
   // The keystream, key and segments restart with every block, so equal blocks
   // of one file give equal output, whatever came before.
   const Bytes block = random_block(5);
-  for (CipherMethod method = 1; method <= 5; ++method) {
+  for (CipherMethod method = 1; method <= kMethodCount; ++method) {
     const Bytes first = ciphered(block, "Keyless", method, 'E');
     ciphered(random_block(6, 777), "Keyless", method, 'E');
     EXPECT_EQ(ciphered(block, "Keyless", method, 'E'), first) << method;
@@ -207,7 +208,7 @@ TEST(CipherBlock, StaysInsideItsArgumentsOutsideTheLimits) {
   // The address sanitizer watches these buffers; each has exactly the bytes
   // the call is told about.
   const Bytes plain = random_block(9, 64);
-  for (CipherMethod method = 1; method <= 5; ++method) {
+  for (CipherMethod method = 1; method <= kMethodCount; ++method) {
     for (int16_t n : {int16_t{-1}, int16_t{-16384}, int16_t{-32768}}) {
       Bytes block = plain;
       cipher_block(block.data(), n, "Keyless", method, 'E');
@@ -230,7 +231,7 @@ TEST(CipherBlock, BlocksAndKeysBeyondTheLimitsStillFollowTheSteps) {
   const std::string long_key(57, '\xD1');
   for (std::size_t n : {16385u, 20000u, 32767u}) {
     const Bytes plain = random_block(10, n);
-    for (CipherMethod method = 1; method <= 5; ++method) {
+    for (CipherMethod method = 1; method <= kMethodCount; ++method) {
       for (WorkMode mode : {'E', 'D'}) {
         for (const char* key : {"Keyless", long_key.c_str()}) {
           Bytes expected = plain;

@@ -1,7 +1,7 @@
 // --stats and the FileStat screen on the same files: every figure and count
 // the command line prints is the one the screen shows (the screen's table
 // divided by its scale), and the JSON object carries the same numbers.
-#include "cli/batch_stats.h"
+#include "cli/stats_command.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,12 @@ std::string sample(int repeat) {
   return bytes;
 }
 
-class BatchStatsTest : public uitest::UiTest {
+class StatsCommandTest : public uitest::UiTest {
  protected:
   testsupport::TempDir dir;
 };
 
-TEST_F(BatchStatsTest, PrintedFiguresAreTheScreens) {
+TEST_F(StatsCommandTest, PrintedFiguresAreTheScreens) {
   // Scale 1 (all counts under 10000), then a file whose table the screen
   // shows scaled down.
   for (const int repeat : {3, 200}) {
@@ -130,7 +130,7 @@ TEST_F(BatchStatsTest, PrintedFiguresAreTheScreens) {
   }
 }
 
-TEST_F(BatchStatsTest, JsonCarriesTheSameNumbers) {
+TEST_F(StatsCommandTest, JsonCarriesTheSameNumbers) {
   ByteCounts counts;
   count_bytes(counts, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("AAB\n"), 4));
   std::ostringstream json;
@@ -149,7 +149,7 @@ TEST_F(BatchStatsTest, JsonCarriesTheSameNumbers) {
 // terminal needs it; any other gets U+FFFD for each decoding error (one for
 // a character cut short, one for each byte that starts none) and its bytes
 // in hex.
-TEST_F(BatchStatsTest, JsonNamesOfEveryKind) {
+TEST_F(StatsCommandTest, JsonNamesOfEveryKind) {
   const struct {
     const char* name;
     const char* written;  // what stands between {"file": and "characters"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/batch_commands.h"
+#include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "files/wipe_engine.h"

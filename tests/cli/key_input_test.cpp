@@ -1,7 +1,7 @@
 // The key of a command-line encryption: the key rules, UTF-8 lines turned
 // into the key field's characters, and the key taken from a stored slot, a
 // key file and standard input.
-#include "cli/batch_key.h"
+#include "cli/key_input.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@ namespace {
 
 // Stored keys are code page 437 bytes: a refused one is named as the form
 // shows it, with its byte.
-TEST(BatchKey, Rules) {
+TEST(KeyInput, Rules) {
   const struct {
     std::string key;
     const char* problem;  // nullptr: a good key
@@ -42,7 +42,7 @@ TEST(BatchKey, Rules) {
   }
 }
 
-TEST(BatchKey, Utf8LinesBecomeTheFormsCharacters) {
+TEST(KeyInput, Utf8LinesBecomeTheFormsCharacters) {
   EXPECT_EQ(key_from_line("plain").key, "plain");
   // Greek alpha and a shade block are code page 437 characters 224 and 176.
   EXPECT_EQ(key_from_line("\xCE\xB1\xE2\x96\x91").key, "\xE0\xB0");
@@ -53,7 +53,7 @@ TEST(BatchKey, Utf8LinesBecomeTheFormsCharacters) {
 
 // A refused character is named as the user gave it, not as the code page
 // byte it would have become.
-TEST(BatchKey, RefusedCharacterNamedAsTyped) {
+TEST(KeyInput, RefusedCharacterNamedAsTyped) {
   const struct {
     const char* line;
     const char* refused;

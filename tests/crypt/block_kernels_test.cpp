@@ -18,6 +18,7 @@
 #include "crypt/block_kernels.h"
 #include "crypt/cipher.h"
 #include "crypt/key_pads.h"
+#include "state/method_names.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_P(CipherBlockKernels, EveryMethodAndModeMatchesTheSteps) {
     SCOPED_TRACE(describe(key));
     for (std::size_t n : test_lengths()) {
       const Bytes input = random_bytes(rng, n);
-      for (int method = 1; method <= 5; ++method) {
+      for (int method = 1; method <= kMethodCount; ++method) {
         for (char mode : {'E', 'D'}) {
           ASSERT_EQ(first_difference(cipher_block_of(input, key, method, mode), literal_of(input, key, method, mode)), "")
               << "n = " << n << ", method " << method << ", mode " << mode;
@@ -247,7 +248,7 @@ TEST_P(CipherBlockKernels, CachedKeysNeverStandInForOthers) {
   const Bytes input = random_bytes(rng, 16384);
   for (std::size_t turn = 0; turn < order.size(); ++turn) {
     const KeyText& key = keys[order[turn]];
-    for (int method = 1; method <= 5; ++method) {
+    for (int method = 1; method <= kMethodCount; ++method) {
       for (char mode : {'E', 'D'}) {
         ASSERT_EQ(first_difference(cipher_block_of(input, key, method, mode), literal_of(input, key, method, mode)), "")
             << "turn " << turn << ", " << describe(key) << ", method " << method << ", mode " << mode;
@@ -278,7 +279,7 @@ TEST_P(CipherBlockKernels, EveryPlacementInMemoryGivesTheSameBytes) {
     for (std::size_t n : lengths) {
       const Bytes input = random_bytes(rng, n);
       const KeyText& key = keys[(misalignment * 7 + n) % keys.size()];
-      for (int method = 1; method <= 5; ++method) {
+      for (int method = 1; method <= kMethodCount; ++method) {
         for (char mode : {'E', 'D'}) {
           PlacedBlock block(input, misalignment);
           cipher_block(block.data(), static_cast<int16_t>(n), key.data(), static_cast<CipherMethod>(method), mode);
@@ -315,7 +316,7 @@ TEST_P(CipherBlockKernels, BlocksBesideUnmappedPagesTouchNothingOutside) {
   for (std::size_t n : lengths) {
     const Bytes input = random_bytes(rng, n);
     const KeyText& key = keys[n % keys.size()];
-    for (int method = 1; method <= 5; ++method) {
+    for (int method = 1; method <= kMethodCount; ++method) {
       for (char mode : {'E', 'D'}) {
         const Bytes expected = literal_of(input, key, method, mode);
         for (uint8_t* block : {pages.first(), pages.end() - n}) {

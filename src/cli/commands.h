@@ -17,9 +17,9 @@ inline constexpr int kEndByBrokenPipe = -1;
 
 // Runs a parsed command line (not full_screen): results on `out`, messages
 // ("clkbx: ...") on `err`. Returns the exit status.
-int run_batch(const CommandLine& line, std::ostream& out, std::ostream& err);
+int run_cli(const CommandLine& line, std::ostream& out, std::ostream& err);
 
-// The commands, each behind run_batch.
+// The commands, each behind run_cli.
 int run_transform(const CommandLine& line, std::ostream& err);
 int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err);
 int run_wipe(const CommandLine& line, std::ostream& err);
