@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace host {
+namespace terminal {
 namespace {
 
 // The terminal while echo is off, for the signal handlers: its modes as the
@@ -144,7 +144,7 @@ class EchoOff {
 // byte of the line came. Past `limit` bytes the rest of the line is read
 // and dropped when `drain`; otherwise reading stops there.
 bool read_line(int fd, std::size_t limit, bool drain, SecretLine& line) {
-  limit = std::min(limit, kSecretLineMax);
+  limit = std::min(limit, host::kSecretLineMax);
   bool got_any = false;
   for (;;) {
     char c = 0;
@@ -206,4 +206,4 @@ std::optional<SecretLine> read_input_line(std::size_t limit) {
   return line;
 }
 
-}  // namespace host
+}  // namespace terminal

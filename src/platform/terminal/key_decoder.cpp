@@ -7,7 +7,7 @@
 #include "platform/pc/video_frame.h"
 #include "platform/terminal/cp437.h"
 
-namespace pc {
+namespace terminal {
 namespace {
 
 using keycode::function_key;
@@ -109,7 +109,7 @@ uint8_t keypad_key(uint8_t final_byte) {
   }
 }
 
-void push_key(InputQueue& out, uint16_t code) { out.push_back(InputEvent::of_key(code)); }
+void push_key(InputQueue& out, uint16_t code) { out.push_back(pc::InputEvent::of_key(code)); }
 
 // The SGR mouse report "CSI < b ; x ; y M" (press, wheel) or "... m"
 // (release): b is the button (0-2, 64 and 65 for the wheel, plus 4, 8 and 16
@@ -117,7 +117,7 @@ void push_key(InputQueue& out, uint16_t code) { out.push_back(InputEvent::of_key
 // presses, releases and the vertical wheel on the 80 x 25 screen are events;
 // motion, other buttons, codes past the form's eight bits (256 and up, which
 // no terminal sends) and places past the screen give nothing.
-std::optional<MouseEvent> sgr_mouse(std::string_view text, uint8_t final_byte) {
+std::optional<pc::MouseEvent> sgr_mouse(std::string_view text, uint8_t final_byte) {
   if (text.empty() || text[0] != '<') return std::nullopt;
   unsigned field[3] = {};
   unsigned count = 0;
@@ -135,21 +135,21 @@ std::optional<MouseEvent> sgr_mouse(std::string_view text, uint8_t final_byte) {
     }
   }
   const unsigned b = field[0], x = field[1], y = field[2];
-  if (count != 3 || x < 1 || y < 1 || x > kScreenColumns || y > kScreenRows) return std::nullopt;
+  if (count != 3 || x < 1 || y < 1 || x > pc::kScreenColumns || y > pc::kScreenRows) return std::nullopt;
   if (b > 255 || (b & (32 | 128)) != 0) return std::nullopt;  // not a button code, motion, buttons past the fifth
-  MouseEvent event;
+  pc::MouseEvent event;
   event.row = static_cast<uint8_t>(y - 1);
   event.column = static_cast<uint8_t>(x - 1);
   const bool pressed = final_byte == 'M';
   if ((b & 64) != 0) {
     if (!pressed || (b & 3) > 1) return std::nullopt;  // wheels report no release; 66, 67 turn sideways
-    event.action = (b & 3) == 0 ? MouseAction::wheel_up : MouseAction::wheel_down;
-    event.button = MouseButton::none;
+    event.action = (b & 3) == 0 ? pc::MouseAction::wheel_up : pc::MouseAction::wheel_down;
+    event.button = pc::MouseButton::none;
     return event;
   }
   if ((b & 3) == 3) return std::nullopt;  // "no button" has no place in this form
-  event.action = pressed ? MouseAction::press : MouseAction::release;
-  event.button = static_cast<MouseButton>(b & 3);
+  event.action = pressed ? pc::MouseAction::press : pc::MouseAction::release;
+  event.button = static_cast<pc::MouseButton>(b & 3);
   return event;
 }
 
@@ -358,7 +358,7 @@ void KeyDecoder::character(char32_t c, InputQueue& out) {
     }
     return;
   }
-  if (uint8_t ch = cp437::from_unicode(c); ch != 0) push_key(out, ch);
+  if (uint8_t ch = cp437_from_unicode(c); ch != 0) push_key(out, ch);
 }
 
 // Bytes that cannot be part of a CSI or SS3 sequence end it unfinished: ESC
@@ -388,7 +388,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, InputQueue& out) {
   if (unusable_ || intermediate_) return;
   if (final_byte == 'M' || final_byte == 'm') {
     if (auto mouse = sgr_mouse({params_.data(), params_len_}, final_byte)) {
-      out.push_back(InputEvent::of_mouse(*mouse));
+      out.push_back(pc::InputEvent::of_mouse(*mouse));
       return;
     }
   }
@@ -419,4 +419,4 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, InputQueue& out) {
   if (uint16_t key = with_modifier(letter_key(final_byte), letter_modifier(p)); key != 0) push_key(out, key);
 }
 
-}  // namespace pc
+}  // namespace terminal

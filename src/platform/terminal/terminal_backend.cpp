@@ -26,7 +26,7 @@
 #undef cursor_visible
 #undef timeout
 
-namespace pc {
+namespace terminal {
 namespace {
 
 constexpr int kEscapeTimeoutMs = 50;
@@ -142,7 +142,7 @@ void TerminalBackend::start() {
   if (started_) return;
   termios original{};
   const bool have_original = ::tcgetattr(STDIN_FILENO, &original) == 0;
-  if (!terminal_signals::install()) {
+  if (!install_signal_handlers()) {
     setup_failed_ = true;
     throw TerminalSetupFailed();
   }
@@ -151,7 +151,7 @@ void TerminalBackend::start() {
   use_tioctl(TRUE);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
-    terminal_signals::uninstall();
+    uninstall_signal_handlers();
     setup_failed_ = true;
     throw TerminalSetupFailed();
   }
@@ -170,8 +170,8 @@ void TerminalBackend::start() {
     pair_table_direct_ = COLORS >= 16 && COLOR_PAIRS >= 257;
   }
 
-  terminal_signals::prepare_restore(have_original ? &original : nullptr, restore_sequence(mouse_));
-  terminal_signals::set_taken(true);
+  prepare_signal_restore(have_original ? &original : nullptr, restore_sequence(mouse_));
+  set_terminal_taken(true);
 
   // Take over the screen now: alternate screen on, cleared.
   clearok(curscr, TRUE);
@@ -179,13 +179,13 @@ void TerminalBackend::start() {
   shown_valid_ = false;
   report_mouse(true);
   // The terminal may have shrunk since the size was checked.
-  if (LINES < kScreenRows || COLS < kScreenColumns) handle_resize();
+  if (LINES < pc::kScreenRows || COLS < pc::kScreenColumns) handle_resize();
 }
 
 void TerminalBackend::stop() {
   if (!started_) return;
   started_ = false;
-  terminal_signals::set_taken(false);  // given back here, not by a handler as well
+  set_terminal_taken(false);  // given back here, not by a handler as well
   report_mouse(false);
   if (cursor_shape_sent_ >= 0) {
     const std::string reset = cursor_style_reset();
@@ -196,8 +196,8 @@ void TerminalBackend::stop() {
   delscreen(screen_);
   screen_ = nullptr;
   std::fflush(stdout);
-  terminal_signals::restore_modes();
-  terminal_signals::uninstall();
+  restore_terminal_modes();
+  uninstall_signal_handlers();
 }
 
 // After a stop the shell had the terminal and may have set its own modes and
@@ -206,9 +206,9 @@ void TerminalBackend::stop() {
 // twice would lose the cursor position the shell gets back at the end.
 void TerminalBackend::take_back() {
   reset_prog_mode();
-  if (!terminal_signals::taken()) {
+  if (!terminal_taken()) {
     if (const char* enter = capability("smcup")) send(enter);
-    terminal_signals::set_taken(true);
+    set_terminal_taken(true);
   }
   // The terminal's cursor visibility is no longer what curses believes: hide
   // it in a way curses records, and let the repaint show it where wanted.
@@ -224,7 +224,7 @@ void TerminalBackend::report_mouse(bool on) {
 }
 
 void TerminalBackend::service_signals() {
-  const terminal_signals::Events events = terminal_signals::take_events();
+  const SignalEvents events = take_signal_events();
   if (events.continued) {
     take_back();
   } else if (events.resized) {
@@ -275,26 +275,26 @@ void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
   }
 
   if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(cp437::kToUnicode[character]), L'\0'};
+    wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), L'\0'};
     cchar_t glyph{};
     setcchar(&glyph, text, attrs, pair, nullptr);
     mvadd_wch(row, column, &glyph);
-  } else if (char letter = cp437::acs_letter(character); letter != 0) {
+  } else if (char letter = cp437_acs_letter(character); letter != 0) {
     mvaddch(row, column, NCURSES_ACS(letter) | attrs | COLOR_PAIR(pair));
   } else {
-    mvaddch(row, column, static_cast<chtype>(static_cast<unsigned char>(cp437::ascii_fallback(character))) | attrs |
+    mvaddch(row, column, static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(character))) | attrs |
                              COLOR_PAIR(pair));
   }
 }
 
-void TerminalBackend::apply_cursor(const VideoFrame& frame) {
-  bool inside = frame.cursor_row < LINES && frame.cursor_column < COLS && frame.cursor_row < kScreenRows &&
-                frame.cursor_column < kScreenColumns;
+void TerminalBackend::apply_cursor(const pc::VideoFrame& frame) {
+  bool inside = frame.cursor_row < LINES && frame.cursor_column < COLS && frame.cursor_row < pc::kScreenRows &&
+                frame.cursor_column < pc::kScreenColumns;
   if (inside) move(frame.cursor_row, frame.cursor_column);
   curs_set(frame.cursor_visible() && inside ? 1 : 0);
 }
 
-void TerminalBackend::present(const VideoFrame& frame) {
+void TerminalBackend::present(const pc::VideoFrame& frame) {
   // Windows closed while the set-up failure unwinds have nowhere to be shown;
   // trying again would throw out of their destructors.
   if (setup_failed_) return;
@@ -308,11 +308,11 @@ void TerminalBackend::present(const VideoFrame& frame) {
   }
   bool mode_changed = frame.monochrome != shown_.monochrome;
   shown_.monochrome = frame.monochrome;
-  int rows = LINES < kScreenRows ? LINES : kScreenRows;
-  int columns = COLS < kScreenColumns ? COLS : kScreenColumns;
+  int rows = LINES < pc::kScreenRows ? LINES : pc::kScreenRows;
+  int columns = COLS < pc::kScreenColumns ? COLS : pc::kScreenColumns;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      auto index = static_cast<size_t>(row * kScreenColumns + column);
+      auto index = static_cast<size_t>(row * pc::kScreenColumns + column);
       if (shown_valid_ && !mode_changed && shown_.cells[index] == frame.cells[index]) continue;
       draw_cell(row, column, frame.cells[index]);
     }
@@ -337,7 +337,7 @@ void TerminalBackend::handle_resize() {
   clear();
   clearok(curscr, TRUE);
   const bool was_too_small = too_small_;
-  too_small_ = rows < kScreenRows || columns < kScreenColumns;
+  too_small_ = rows < pc::kScreenRows || columns < pc::kScreenColumns;
   // The notice answers no mouse: reports stop while it shows.
   if (too_small_ != was_too_small) report_mouse(!too_small_);
   if (too_small_) {
@@ -351,14 +351,14 @@ void TerminalBackend::handle_resize() {
   if (was_too_small) drop_unseen_input();
   // Everything is drawn again from the last frame.
   shown_valid_ = false;
-  present(VideoFrame(shown_));
+  present(pc::VideoFrame(shown_));
 }
 
 // One line on a terminal too small for the screen: the size needed and the
 // size it has. The screen itself waits until the terminal is large enough.
 void TerminalBackend::show_size_notice(int rows, int columns) {
-  const std::string notice = "The terminal is too small: it needs " + std::to_string(kScreenColumns) + " x " +
-                             std::to_string(kScreenRows) + " and has " + std::to_string(columns) + " x " +
+  const std::string notice = "The terminal is too small: it needs " + std::to_string(pc::kScreenColumns) + " x " +
+                             std::to_string(pc::kScreenRows) + " and has " + std::to_string(columns) + " x " +
                              std::to_string(rows) + ".";
   attrset(A_NORMAL);
   mvaddnstr(0, 0, notice.c_str(), columns);
@@ -367,7 +367,7 @@ void TerminalBackend::show_size_notice(int rows, int columns) {
 }
 
 void TerminalBackend::pump_input(int timeout_ms) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
   int ready = ::poll(fds, 2, timeout_ms);
   if (ready < 0) return;  // interrupted: the caller loops
   if (fds[1].revents & POLLIN) service_signals();
@@ -399,7 +399,7 @@ void TerminalBackend::drop_unseen_input() {
   keys_.clear();
 }
 
-InputEvent TerminalBackend::wait_input() {
+pc::InputEvent TerminalBackend::wait_input() {
   start();
   // While the terminal is too small, keys are read and dropped.
   while (keys_.empty() || too_small_) {
@@ -410,14 +410,14 @@ InputEvent TerminalBackend::wait_input() {
     }
     pump_input(timeout);
   }
-  InputEvent event = keys_.front();
+  pc::InputEvent event = keys_.front();
   keys_.pop_front();
   return event;
 }
 
 uint16_t TerminalBackend::wait_key() {
   for (;;) {
-    InputEvent event = wait_input();
+    pc::InputEvent event = wait_input();
     if (!event.is_mouse) return event.key;
   }
 }
@@ -456,4 +456,4 @@ uint16_t TerminalBackend::largest_free_paragraphs() const {
   return paragraphs > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(paragraphs);
 }
 
-}  // namespace pc
+}  // namespace terminal
