@@ -47,7 +47,6 @@ class TerminalBackend final : public pc::Backend {
 
   bool has_color() const override { return colors_ >= 8; }
   void present(const pc::VideoFrame& frame) override;
-  uint16_t wait_key() override;
   bool key_ready() override;
   pc::InputEvent wait_input() override;
   uint64_t now_us() override;
