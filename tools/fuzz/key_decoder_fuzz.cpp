@@ -1,5 +1,5 @@
 // libFuzzer target for the terminal key decoder. Not part of the build; run with
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc tools/fuzz/key_decoder_fuzz.cpp src/platform/terminal/key_decoder.cpp src/platform/terminal/cp437.cpp -o /tmp/key_decoder_fuzz && /tmp/key_decoder_fuzz -max_total_time=300
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc tools/fuzz/key_decoder_fuzz.cpp src/platform/terminal/key_decoder.cpp src/platform/terminal/key_sequences.cpp src/platform/terminal/cp437.cpp -o /tmp/key_decoder_fuzz && /tmp/key_decoder_fuzz -max_total_time=300
 //
 // Checks that every code is a character byte or a key the program knows, every
 // mouse event on the 80 x 25 screen, that
