@@ -13,6 +13,7 @@
 
 #include "platform/dos/dos_handle_table.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/retry_on_eintr.h"
 
 namespace dos {
 namespace {
@@ -151,10 +152,7 @@ bool current_directory(char* out, size_t cap) noexcept {
 }
 
 bool random_bits(uint64_t& bits) noexcept {
-  ssize_t got = -1;
-  do {
-    got = ::getrandom(&bits, sizeof bits, 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = retry_on_eintr([&] { return ::getrandom(&bits, sizeof bits, 0); });
   return got == static_cast<ssize_t>(sizeof bits);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/dos/dos_handle_table.h"
+#include "platform/dos/retry_on_eintr.h"
 
 namespace dos {
 namespace {
@@ -85,12 +86,12 @@ template <typename ReadAt>
 int32_t read_fully(uint32_t count, ReadAt read_at) noexcept {
   uint32_t done = 0;
   while (done < count) {
-    const ssize_t n = read_at(done);
+    const ssize_t n = retry_on_eintr([&] { return read_at(done); });
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n == 0) {
       break;  // end of file
-    } else if (errno != EINTR) {
+    } else {
       return failed_with(errno, -1);
     }
   }
@@ -108,10 +109,8 @@ int open_host(const std::string& host_path, int flags, mode_t create_mode) {
   const std::size_t free_slot = free_slot_index();
   if (free_slot == kHandleCount) return -1;  // no handles left
 
-  int fd = -1;
-  do {
-    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create_mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      retry_on_eintr([&] { return ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create_mode); });
   if (fd < 0) return failed_with(errno, -1);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -149,11 +148,9 @@ int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(fd, bytes + done, count - done);
+    const ssize_t n = retry_on_eintr([&] { return ::write(fd, bytes + done, count - done); });
     if (n > 0) {
       done += static_cast<uint32_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
       // Full: DOS reports the short count, not an error.
       return failed_with(n == 0 ? ENOSPC : errno, static_cast<int32_t>(done));
@@ -204,10 +201,7 @@ int64_t file_length64(int handle) noexcept {
 bool flush_file(int handle) noexcept {
   const int fd = host_fd(handle);
   if (fd < 0) return false;
-  int result = 0;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
+  const int result = retry_on_eintr([&] { return ::fsync(fd); });
   return result == 0 || failed_with(errno, false);
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/dos/retry_on_eintr.h"
+
 namespace terminal {
 namespace {
 
@@ -30,8 +32,7 @@ struct sigaction previous_actions[std::size(kSignals)] {};
 void write_all(int fd, const char* text) noexcept {
   std::size_t left = std::strlen(text);
   while (left > 0) {
-    const ssize_t n = ::write(fd, text, left);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = dos::retry_on_eintr([&] { return ::write(fd, text, left); });
     if (n <= 0) return;
     text += n;
     left -= static_cast<std::size_t>(n);
@@ -148,8 +149,7 @@ bool read_line(int fd, std::size_t limit, bool drain, SecretLine& line) {
   bool got_any = false;
   for (;;) {
     char c = 0;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = dos::retry_on_eintr([&] { return ::read(fd, &c, 1); });
     if (n <= 0) return got_any;
     got_any = true;
     if (c == '\n') break;

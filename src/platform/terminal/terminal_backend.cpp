@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/terminal/mouse_support.h"
 #include "platform/terminal/terminal_control.h"
 #include "platform/terminal/terminal_signals.h"
@@ -200,8 +201,7 @@ uint64_t TerminalBackend::now_us() { return monotonic_us(); }
 
 void TerminalBackend::sleep_us(uint64_t us) {
   timespec delay{static_cast<time_t>(us / 1'000'000u), static_cast<long>(us % 1'000'000u) * 1000};
-  while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-  }
+  dos::retry_on_eintr([&] { return ::nanosleep(&delay, &delay); });
 }
 
 void TerminalBackend::ring_bell(uint32_t /*frequency_hz*/) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/host/ending_signals.h"
 
 namespace terminal {
@@ -36,8 +37,7 @@ std::array<Previous, NSIG> previous;
 
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
-    ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written = dos::retry_on_eintr([&] { return ::write(fd, data, length); });
     if (written <= 0) return;
     data += written;
     length -= static_cast<size_t>(written);
