@@ -4,11 +4,8 @@
 #include "platform/pc/video_frame.h"
 
 namespace terminal {
-namespace {
 
 using keycode::function_key;
-
-}  // namespace
 
 // "CSI n ~" keys: VT220 numbering (xterm, tmux, screen, Linux console) plus
 // rxvt's 7 and 8 for Home and End. 16 and 22 are gaps in the F-key run;
