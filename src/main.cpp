@@ -24,16 +24,16 @@ int run_full_screen(int argc, const char* const* argv) {
   // seen even with standard output sent to a file. The terminal is given
   // back (by the backend's destructor) before a message is written.
   try {
-    if (auto reason = pc::TerminalBackend::unusable_reason()) {
+    if (auto reason = terminal::TerminalBackend::unusable_reason()) {
       std::cerr << *reason << '\n';
       return 1;
     }
-    pc::TerminalBackend terminal;
+    terminal::TerminalBackend terminal;
     pc::attach(terminal);
     return run_program(argc, argv, std::cout, std::cerr);
-  } catch (const pc::TerminalClosed&) {
+  } catch (const terminal::TerminalClosed&) {
     return 1;
-  } catch (const pc::TerminalSetupFailed& failure) {
+  } catch (const terminal::TerminalSetupFailed& failure) {
     std::cerr << failure.what() << '\n';
     return 1;
   } catch (const std::bad_alloc&) {

@@ -9,7 +9,11 @@ layer; folders of one layer stay apart, so no subsystem reaches into a sibling
 and neither program into the other. Files directly in src/ (the entry point)
 stand above every layer.
 The screen-free engines, which the full screen and the command line share, may
-include only platform, state and other engines. Every offending line is listed.
+include only platform, state and other engines.
+platform/ keeps an order of its own, by the same rules: pc (the substitute PC's
+screen, keys and clock) and dos (DOS file services) at the bottom, host (the
+host's files, outputs and processes) above dos, and terminal (the real screen
+and keyboard) on top. Every offending line is listed.
 """
 import fnmatch
 import pathlib
@@ -42,6 +46,13 @@ ENGINES = [
     "stats/byte_*",
 ]
 ENGINE_MAY_INCLUDE = {"platform", "state"}
+# The folders of platform/, lowest first.
+PLATFORM_LAYERS = {
+    "pc": 0,
+    "dos": 0,
+    "host": 1,
+    "terminal": 2,
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_]+)/[^"]+)"')
 
 
@@ -49,10 +60,31 @@ def is_engine(relative: str) -> bool:
     return any(fnmatch.fnmatch(relative, pattern) for pattern in ENGINES)
 
 
+def order_offence(order: dict, folder: str, target: str, where: str):
+    """Why an include from folder to target breaks one order, or None."""
+    if target not in order:
+        return f"includes unknown folder '{where}{target}'"
+    if target == folder:
+        return None
+    if order[target] > order[folder]:
+        return f"{where}{folder} includes {where}{target}, a higher layer"
+    if order[target] == order[folder]:
+        return f"{where}{folder} includes its sibling {where}{target}"
+    return None
+
+
+def platform_folder(path: str):
+    """The folder below platform/ of a path in platform/, or None."""
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 and parts[0] == "platform" else None
+
+
 def offence_of(relative: str, folder: str, included: str, target: str):
     """Why one include is refused, or None."""
     if target not in LAYERS:
         return f"includes unknown folder '{target}'"
+    if target == folder == "platform":
+        return order_offence(PLATFORM_LAYERS, platform_folder(relative), platform_folder(included) or "", "platform/")
     if target == folder:
         if is_engine(relative) and not is_engine(included):
             return "an engine includes a file with a screen of its own"
@@ -77,6 +109,9 @@ def check(src: pathlib.Path) -> list:
         folder = relative.split("/")[0]
         if folder not in LAYERS:
             offences.append(f"{path}: folder '{folder}' has no place in the layer order")
+            continue
+        if folder == "platform" and platform_folder(relative) not in PLATFORM_LAYERS:
+            offences.append(f"{path}: it has no place in platform's order")
             continue
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)

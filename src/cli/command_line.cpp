@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/terminal/shell_quote.h"
+#include "platform/host/shell_quote.h"
 #include "state/method_names.h"
 #include "state/text_sizes.h"
 
@@ -333,4 +333,4 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
   return parse.parsed;
 }
 
-std::string quoted(std::string_view text) { return shell_quoted(text); }
+std::string quoted(std::string_view text) { return host::shell_quoted(text); }

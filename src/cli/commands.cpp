@@ -102,7 +102,7 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
                                std::ostream& err) {
   if (line.key_file != nullptr && !host::is_standard_stream_name(line.key_file))
     return key_file_is_a_named_file(line, source, target, err);
-  if (line.key_slot != 0 || (host::is_terminal(0) && host::has_controlling_terminal()) ||
+  if (line.key_slot != 0 || (terminal::is_terminal(0) && terminal::has_controlling_terminal()) ||
       source_is_standard_input(line.files[0], source.file))
     return false;  // the key does not come from standard input
   const auto input = host::identity_of_descriptor(0);
@@ -121,7 +121,7 @@ bool key_input_is_a_named_file(const CommandLine& line, const host::Opened& sour
 // stream's length is not known: the line then shows bytes and the rate.
 ProgressLine progress_of(const CommandLine& line, const dos::File& source, char mode, std::ostream& err) {
   const int64_t length = host::is_regular_file(source) ? source.length64() : -1;
-  return ProgressLine(err, !line.quiet && host::is_terminal(2), mode == 'E' ? "encrypting" : "decrypting",
+  return ProgressLine(err, !line.quiet && terminal::is_terminal(2), mode == 'E' ? "encrypting" : "decrypting",
                       length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
 }
 
@@ -247,7 +247,7 @@ int run_transform(const CommandLine& line, std::ostream& err) {
   const char* source_name = line.files[0];
   // Standard input carries the data: the key must come from elsewhere.
   if (host::is_standard_stream_name(source_name) && line.key_slot == 0 && line.key_file == nullptr &&
-      !host::has_controlling_terminal()) {
+      !terminal::has_controlling_terminal()) {
     report(err) << "with standard input as SOURCE the key needs --key-file, --key-slot or a terminal\n" << kUsageHint;
     return kExitUsage;
   }

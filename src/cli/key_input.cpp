@@ -6,9 +6,9 @@
 
 #include "cli/command_line.h"
 #include "platform/host/host_files.h"
+#include "platform/host/utf8.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/host_terminal.h"
-#include "platform/terminal/utf8.h"
 #include "state/text_sizes.h"
 
 namespace {
@@ -35,7 +35,7 @@ bool beyond_ascii(std::string_view line) {
 }
 
 // A line the user gave, turned into a key and checked.
-KeyResult checked(const host::SecretLine& line, const char* where) {
+KeyResult checked(const terminal::SecretLine& line, const char* where) {
   KeyResult result;
   const std::string prefix = std::string("the key ") + where + " ";
   const LineKey converted = key_from_line(line.text);
@@ -68,16 +68,16 @@ KeyResult key_from_file(const char* path) {
   const host::FirstLine line = host::read_first_line(path, host::kSecretLineMax);
   if (line.problem)
     return KeyResult{{}, "cannot read key file " + quoted(path) + ": " + host::problem_text(line.problem)};
-  host::SecretLine secret{line.text, line.too_long};
+  terminal::SecretLine secret{line.text, line.too_long};
   return checked(secret, "in the key file");
 }
 
 KeyResult key_from_terminal(bool confirm) {
-  const auto first = host::read_terminal_line("Key: ", host::kSecretLineMax, false);
+  const auto first = terminal::read_terminal_line("Key: ", host::kSecretLineMax, false);
   if (!first) return KeyResult{{}, "no key was typed"};
   KeyResult result = checked(*first, "typed");
   if (!result.error.empty() || !confirm) return result;
-  const auto again = host::read_terminal_line("The same key again: ", host::kSecretLineMax, false);
+  const auto again = terminal::read_terminal_line("The same key again: ", host::kSecretLineMax, false);
   if (!again || again->too_long || key_from_line(again->text).key.view() != result.key.view())
     return KeyResult{{}, "the two keys typed differ"};
   return result;
@@ -87,14 +87,14 @@ KeyResult key_from_terminal(bool confirm) {
 
 LineKey key_from_line(std::string_view line) {
   LineKey result;
-  const bool by_character = beyond_ascii(line) && utf8::is_valid(line);
+  const bool by_character = beyond_ascii(line) && host::is_utf8(line);
   for (std::size_t at = 0; at < line.size();) {
     std::size_t length = 1;
     auto byte = static_cast<uint8_t>(line[at]);
     if (by_character) {
       char32_t code = 0;
-      length = utf8::decode(line.substr(at), code);
-      byte = cp437::from_unicode(code);
+      length = host::utf8_decode(line.substr(at), code);
+      byte = terminal::cp437_from_unicode(code);
     }
     if (!key_char_accepted(byte)) {
       if (result.refused.empty())
@@ -115,7 +115,7 @@ std::optional<std::string> key_problem(std::string_view key) {
     if (key_char_accepted(byte)) continue;
     // Named as the form shows it, with its byte.
     std::string glyph;
-    utf8::append(glyph, cp437::kToUnicode[byte]);
+    host::append_utf8(glyph, terminal::kCp437ToUnicode[byte]);
     return refusal(quoted(glyph) + " (" + byte_name(byte) + ")");
   }
   return std::nullopt;
@@ -126,10 +126,10 @@ KeyResult obtain_key(const KeySource& source, const ConfigRecord& config) {
   // "-k -": standard input's first line, as when no key source is given.
   const bool from_input = source.key_file != nullptr && std::strcmp(source.key_file, "-") == 0;
   if (source.key_file != nullptr && !from_input) return key_from_file(source.key_file);
-  if ((host::is_terminal(0) || source.input_is_data) && host::has_controlling_terminal())
+  if ((terminal::is_terminal(0) || source.input_is_data) && terminal::has_controlling_terminal())
     return key_from_terminal(source.confirm);
   if (source.input_is_data) return KeyResult{{}, "standard input is the source; give --key-file or --key-slot"};
-  const auto line = host::read_input_line(host::kSecretLineMax);
+  const auto line = terminal::read_input_line(host::kSecretLineMax);
   if (!line) return KeyResult{{}, "no key on standard input"};
   return checked(*line, "on standard input");
 }

@@ -29,7 +29,7 @@ bool key_comes_from_a_planned_file(const CommandLine& line, const OperandPlan& p
   std::optional<host::FileIdentity> key_input;
   if (line.key_file != nullptr && !key_file_is_standard_input(line)) {
     key_input = host::identity_of(line.key_file);
-  } else if (!(host::is_terminal(0) && host::has_controlling_terminal())) {
+  } else if (!(terminal::is_terminal(0) && terminal::has_controlling_terminal())) {
     key_input = host::identity_of_descriptor(0);
   }
   if (!key_input) return false;
@@ -108,7 +108,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
     uint64_t total = 0;
     for (const PlannedFile& file : plan.files) total += file.size;
-    ProgressLine progress(err, !line.quiet && host::is_terminal(2), encrypting ? "encrypting" : "decrypting", total);
+    ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting", total);
     const host::HoldInterruptHandlers handlers_for_the_run;
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {

@@ -35,7 +35,7 @@ class ProgressLine {
   // `shown` false makes every call do nothing (not a terminal, or --quiet).
   // `columns` is the terminal's width, 0 for no limit.
   ProgressLine(std::ostream& err, bool shown, const char* what, uint64_t total, Clock::time_point start = Clock::now(),
-               std::size_t columns = host::terminal_columns(2));
+               std::size_t columns = terminal::terminal_columns(2));
   ~ProgressLine() { finish(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;

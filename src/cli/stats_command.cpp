@@ -8,10 +8,10 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "platform/host/host_files.h"
+#include "platform/host/shell_quote.h"
 #include "platform/host/stream_files.h"
+#include "platform/host/utf8.h"
 #include "platform/terminal/host_terminal.h"
-#include "platform/terminal/shell_quote.h"
-#include "platform/terminal/utf8.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
     char32_t code = 0;
-    const std::size_t length = utf8::decode(text.substr(at), code);
+    const std::size_t length = host::utf8_decode(text.substr(at), code);
     char escaped[8];
     if (length == 0) {
       out += "\\ufffd";
-      at += utf8::error_length(text.substr(at));
+      at += host::utf8_error_length(text.substr(at));
       continue;
     }
     if (code == '"' || code == '\\') {
@@ -44,7 +44,7 @@ std::string json_string(std::string_view text) {
       out += "\\n";
     } else if (code == '\t') {
       out += "\\t";
-    } else if (acts_on_terminal(code)) {
+    } else if (host::acts_on_terminal(code)) {
       std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
       out += escaped;
     } else {
@@ -111,7 +111,7 @@ void print_stats_json(std::ostream& out, const char* name, const ByteCounts& cou
   const ByteFigures figures = byte_figures(counts);
   const HistogramBlocks blocks = histogram_blocks(counts);
   out << "{\"file\": " << json_string(name);
-  if (!utf8::is_valid(name)) out << ", \"file_bytes\": \"" << hex_bytes(name) << '"';
+  if (!host::is_utf8(name)) out << ", \"file_bytes\": \"" << hex_bytes(name) << '"';
   out << ", \"characters\": " << counts.total
       << ", \"mode\": " << static_cast<unsigned>(figures.mode) << ", \"median\": " << median_number(figures)
       << ", \"mean\": " << figures.mean << ", \"std_dev\": " << figures.std_dev << ", \"range\": " << figures.range
@@ -134,7 +134,7 @@ int run_stats(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     ByteCounts counts;
     const int64_t length = host::is_regular_file(opened.file) ? opened.file.length64() : -1;
-    ProgressLine progress(err, !line.quiet && host::is_terminal(2), "counting",
+    ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), "counting",
                           length < 0 ? ProgressLine::kUnknownTotal : static_cast<uint64_t>(length));
     const bool counted = count_file(opened.file, counts, [&progress](uint64_t done) { progress.update(done); });
     progress.finish();

@@ -16,7 +16,7 @@ namespace {
 bool confirmed(const char* name) {
   const std::string prompt =
       std::string(kProgramName) + ": wipe " + quoted(name) + " (overwrite it nine times, then delete it)? [y/N] ";
-  const auto answer = host::read_terminal_line(prompt.c_str(), 16, true);
+  const auto answer = terminal::read_terminal_line(prompt.c_str(), 16, true);
   return answer && !answer->text.empty() && (answer->text[0] == 'y' || answer->text[0] == 'Y');
 }
 
@@ -50,7 +50,7 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
 bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::ostream& err) {
   const int64_t measured = opened.file.length64();
   const uint64_t length = measured < 0 ? 0 : static_cast<uint64_t>(measured);
-  ProgressLine progress(err, !quiet && host::is_terminal(2), "wiping",
+  ProgressLine progress(err, !quiet && terminal::is_terminal(2), "wiping",
                         length * kWipePasses * kWipePatterns.size());
   uint64_t patterns_begun = 0;
   int remove_error = 0;
@@ -93,7 +93,7 @@ bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::o
 }
 
 int run_wipe(const CommandLine& line, std::ostream& err) {
-  if (!line.yes && !(host::is_terminal(0) && host::has_controlling_terminal())) {
+  if (!line.yes && !(terminal::is_terminal(0) && terminal::has_controlling_terminal())) {
     report(err) << "--wipe asks before it wipes, and there is no terminal to ask on; give --yes\n";
     return kExitUsage;
   }

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "platform/host/host_cpus.h"
+
 namespace cipher_detail {
 namespace {
 
@@ -22,32 +24,16 @@ void reverse_whole_segments_portable(uint8_t* block, std::size_t n, int segment,
 constexpr BlockKernels kPortableKernels = {xor_pad_portable, xor_short_period_pad_portable,
                                            reverse_whole_segments_portable};
 
-struct ProcessorSupport {
-  bool avx2 = false;
-  bool avx512vbmi = false;
-};
+bool has_avx2() { return host::processor_features().avx2; }
 
-ProcessorSupport detect_support() {
-  ProcessorSupport support;
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  // The compiler's checks include the operating system's support for the
-  // wider registers, not only the processor's.
-  support.avx2 = __builtin_cpu_supports("avx2");
-  support.avx512vbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                       __builtin_cpu_supports("avx512vbmi");
-#endif
-  return support;
-}
-
-const ProcessorSupport& processor_support() {
-  static const ProcessorSupport support = detect_support();
-  return support;
+bool has_avx512vbmi() {
+  const host::ProcessorFeatures& features = host::processor_features();
+  return features.avx512f && features.avx512bw && features.avx512vbmi;
 }
 
 KernelSet best_set() {
-  if (processor_support().avx512vbmi) return KernelSet::avx512vbmi;
-  if (processor_support().avx2) return KernelSet::avx2;
+  if (has_avx512vbmi()) return KernelSet::avx512vbmi;
+  if (has_avx2()) return KernelSet::avx2;
   return KernelSet::portable;
 }
 
@@ -89,9 +75,9 @@ bool kernel_set_supported(KernelSet set) {
     case KernelSet::portable:
       return true;
     case KernelSet::avx2:
-      return processor_support().avx2;
+      return has_avx2();
     case KernelSet::avx512vbmi:
-      return processor_support().avx512vbmi;
+      return has_avx512vbmi();
   }
   return false;
 }

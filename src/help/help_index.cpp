@@ -19,7 +19,7 @@ BookHome find_home(const char* index_file) {
   BookHome home{-1, ""};
   copy_field(home.directory, live_config.help_path);
   if (home.directory[0] != '\0' || dos::file_exists(index_file)) return home;
-  home.program_directory = dos::find_program_file(index_file);
+  home.program_directory = host::find_program_file(index_file);
   return home;
 }
 
@@ -53,7 +53,7 @@ void help_path_file_name(PathText& name, const char* file) {
 }
 
 dos::File open_book_file(const BookHome& home, const char* file) {
-  if (home.program_directory >= 0) return dos::File(dos::open_program_file(home.program_directory, file));
+  if (home.program_directory >= 0) return dos::File(host::open_program_file(home.program_directory, file));
   PathText name;
   copy_text(name, home.directory);
   path_join(name, file);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/host/host_cpus.h"
+
 namespace byte_count {
 namespace {
 
@@ -39,22 +41,9 @@ void count_piece(ByteCounts& counts, const uint8_t* bytes, std::size_t size) {
   counts.total += size;
 }
 
-bool detect_avx512() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  // The compiler's checks include the operating system's support for the
-  // wider registers, not only the processor's.
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vpopcntdq") &&
-         __builtin_cpu_supports("gfni");
-#else
-  return false;
-#endif
-}
-
 bool has_avx512() {
-  static const bool has = detect_avx512();
-  return has;
+  const host::ProcessorFeatures& features = host::processor_features();
+  return features.avx512f && features.avx512bw && features.avx512vbmi && features.avx512vpopcntdq && features.gfni;
 }
 
 std::atomic<CountKernel>& chosen_kernel() {

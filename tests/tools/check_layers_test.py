@@ -42,6 +42,17 @@ class LayerCheckTest(unittest.TestCase):
             ("files/wipe_engine.cpp", "help/help_viewer.h", True),
             ("crypt/cipher_block.cpp", "crypt/file_processor.h", True),  # an engine's screen neighbour
             ("gadgets/thing.cpp", None, True),                        # a folder of no layer
+            # platform/'s own order: pc and dos at the bottom, host, then terminal
+            ("platform/host/stream_files.h", "platform/dos/dos_files.h", False),
+            ("platform/terminal/host_terminal.h", "platform/host/secret_text.h", False),
+            ("platform/terminal/terminal_backend.h", "platform/pc/backend.h", False),
+            ("platform/dos/dos_files.cpp", "platform/host/stream_files.h", True),   # up
+            ("platform/host/host_files.cpp", "platform/terminal/utf8.h", True),    # up
+            ("platform/pc/pc.cpp", "platform/terminal/terminal_backend.h", True),  # up
+            ("platform/pc/pc.cpp", "platform/dos/dos_files.h", True),              # siblings
+            ("platform/dos/dos_files.cpp", "platform/pc/pc.h", True),
+            ("platform/gadgets/thing.cpp", None, True),               # a folder of no place in platform
+            ("platform/thing.cpp", None, True),
         ]
         for name, include, refused in cases:
             with self.subTest(name=name, include=include):

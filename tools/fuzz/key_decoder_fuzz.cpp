@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
 
-  pc::KeyDecoder whole(utf8);
-  pc::KeyDecoder split(utf8);
-  pc::InputQueue whole_out;
-  pc::InputQueue split_out;
+  terminal::KeyDecoder whole(utf8);
+  terminal::KeyDecoder split(utf8);
+  terminal::InputQueue whole_out;
+  terminal::InputQueue split_out;
   whole.feed(data, size, whole_out);
   for (size_t pos = 0; pos < size; pos += read_size) {
     split.feed(data + pos, size - pos < read_size ? size - pos : read_size, split_out);

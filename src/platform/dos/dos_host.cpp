@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/retry_on_eintr.h"
 
 namespace dos {
 
@@ -27,10 +28,7 @@ FileIdentity identity_of_statx(const struct statx& st) noexcept {
 
 bool stat_identity(int dir_fd, const char* path, int flags, struct statx& st, FileIdentity& identity) noexcept {
   st = {};
-  int result = -1;
-  do {
-    result = ::statx(dir_fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st);
-  } while (result != 0 && errno == EINTR);
+  const int result = retry_on_eintr([&] { return ::statx(dir_fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st); });
   if (result != 0) return false;
   identity = identity_of_statx(st);
   return true;
@@ -55,9 +53,7 @@ namespace {
 class Directory {
  public:
   explicit Directory(const std::string& path) {
-    do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   }
   ~Directory() {
     if (fd_ >= 0) ::close(fd_);
@@ -89,10 +85,8 @@ int open_for_update(const HostFile& file) {
   // Checked before the open, so that nothing but the listed file (no fifo, no
   // device) is ever opened, and again on the open file, which is what counts.
   if (dir.fd() < 0 || !still_there(dir.fd(), file)) return -1;
-  int fd = -1;
-  do {
-    fd = ::openat(dir.fd(), file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retry_on_eintr(
+      [&] { return ::openat(dir.fd(), file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct statx st {};
   FileIdentity identity;

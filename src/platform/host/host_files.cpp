@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/retry_on_eintr.h"
+
 namespace host {
 
 Problem system_problem(int error) noexcept { return Problem{Failure::system, error, PathKind::missing}; }
@@ -25,10 +27,7 @@ PathKind path_kind_of(mode_t mode) noexcept {
 namespace {
 
 int open_retrying(const char* path, int flags, mode_t mode = 0666) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = dos::retry_on_eintr([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
   return fd;
 }
 
@@ -182,8 +181,7 @@ FirstLine read_first_line(const char* path, std::size_t limit) noexcept {
     char chunk[256];
     bool ended = false;
     while (!ended && !line.too_long) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = dos::retry_on_eintr([&] { return ::read(fd, chunk, sizeof chunk); });
       if (n < 0) {
         line.problem = system_problem(errno);
         break;

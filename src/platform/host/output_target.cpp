@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/host/replaced_file.h"
 
 namespace host {
@@ -19,10 +20,7 @@ Problem failure(Failure what) { return Problem{what, 0, PathKind::regular}; }
 // An O_PATH handle neither reads nor writes: it cannot hang on a fifo or
 // wake a device, and needs no permission on the file itself.
 int open_path(const char* path, int extra_flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path, O_PATH | O_CLOEXEC | extra_flags);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = dos::retry_on_eintr([&] { return ::open(path, O_PATH | O_CLOEXEC | extra_flags); });
   return fd;
 }
 

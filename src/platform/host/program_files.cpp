@@ -7,7 +7,7 @@
 
 #include "platform/dos/dos_files.h"
 
-namespace dos {
+namespace host {
 namespace {
 
 // The directories looked in, in order; empty texts when the executable
@@ -38,7 +38,7 @@ int open_program_file(int directory, const char* name) noexcept {
   const std::string& host_directory = directories[static_cast<std::size_t>(directory)];
   if (host_directory.empty()) return -1;
   try {
-    return open_host_file((host_directory + name).c_str());
+    return dos::open_host_file((host_directory + name).c_str());
   } catch (...) {
     return -1;
   }
@@ -48,10 +48,10 @@ int find_program_file(const char* name) noexcept {
   for (int directory = 0; directory < static_cast<int>(program_directories().size()); ++directory) {
     const int handle = open_program_file(directory, name);
     if (handle < 0) continue;
-    close_file(handle);
+    dos::close_file(handle);
     return directory;
   }
   return -1;
 }
 
-}  // namespace dos
+}  // namespace host

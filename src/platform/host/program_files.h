@@ -4,7 +4,7 @@
 // directory of an installed tree (BIN/../share/clkbx). These are host
 // directories of any name or length, so they stay host paths here and never
 // pass through the DOS name rules.
-namespace dos {
+namespace host {
 
 // The first of the program's own directories that holds a regular file of
 // that name, as a number for open_program_file, or -1 when none does.
@@ -12,4 +12,4 @@ int find_program_file(const char* name) noexcept;
 // Opens a file of that directory for reading: a handle, or -1.
 int open_program_file(int directory, const char* name) noexcept;
 
-}  // namespace dos
+}  // namespace host

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/dos/retry_on_eintr.h"
+
 namespace host {
 namespace {
 
@@ -61,10 +63,7 @@ bool is_temporary_name(const char* name) noexcept {
 }
 
 bool lock_temporary(int fd) noexcept {
-  int result = -1;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+  const int result = dos::retry_on_eintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
   return result == 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/host/standard_streams.h"
 
 namespace host {
@@ -19,8 +20,8 @@ bool StandardOutput::drain() noexcept {
   const char* const end = pptr();
   if (closed_ && next < end && error_ == 0) error_ = EBADF;
   while (error_ == 0 && next < end) {
-    const ssize_t written = ::write(STDOUT_FILENO, next, static_cast<std::size_t>(end - next));
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written =
+        dos::retry_on_eintr([&] { return ::write(STDOUT_FILENO, next, static_cast<std::size_t>(end - next)); });
     if (written <= 0) {
       error_ = written < 0 ? errno : EIO;
       break;

@@ -13,16 +13,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/host/standard_streams.h"
 
 namespace host {
 namespace {
 
 int open_retrying(const char* path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = dos::retry_on_eintr([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY); });
   return fd;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/host/replaced_file.h"
 #include "platform/host/stale_temporaries.h"
 
@@ -32,10 +33,7 @@ void split_path(const std::string& path, std::string& dir, std::string& base) {
 // ".clkbx-" and 64 random bits in hex: no other user can guess it.
 bool random_name(std::string& name) {
   uint64_t bits = 0;
-  ssize_t got = -1;
-  do {
-    got = ::getrandom(&bits, sizeof bits, 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = dos::retry_on_eintr([&] { return ::getrandom(&bits, sizeof bits, 0); });
   if (got != static_cast<ssize_t>(sizeof bits)) return false;
   char text[32];
   std::snprintf(text, sizeof text, ".clkbx-%016llx.tmp", static_cast<unsigned long long>(bits));

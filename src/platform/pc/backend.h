@@ -23,7 +23,7 @@ class Backend {
 
   // Waits for the next key code (character byte, or scan code * 256). Mouse
   // events on the way are dropped: a screen that reads keys has no use for them.
-  virtual uint16_t wait_key() = 0;
+  uint16_t wait_key();
   // True when a key code is ready; never blocks and never takes the key.
   // Mouse events ahead of it are dropped, as wait_key would.
   virtual bool key_ready() = 0;

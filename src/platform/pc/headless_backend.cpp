@@ -22,13 +22,6 @@ InputEvent HeadlessBackend::wait_input() {
   return event;
 }
 
-uint16_t HeadlessBackend::wait_key() {
-  for (;;) {
-    InputEvent event = wait_input();
-    if (!event.is_mouse) return event.key;
-  }
-}
-
 bool HeadlessBackend::key_ready() {
   while (!keys_.empty() && keys_.front().is_mouse) keys_.pop_front();
   return !keys_.empty();

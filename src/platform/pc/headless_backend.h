@@ -60,7 +60,6 @@ class HeadlessBackend final : public Backend {
   // ---- Backend ----
   bool has_color() const override { return color_; }
   void present(const VideoFrame& frame) override;
-  uint16_t wait_key() override;
   bool key_ready() override;
   InputEvent wait_input() override;
   uint64_t now_us() override { return clock_us_; }

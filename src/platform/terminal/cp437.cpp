@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-namespace cp437 {
+namespace terminal {
 namespace {
 
 // A short initializer list would leave zeros at the end of the table unnoticed.
-static_assert(kToUnicode[126] == U'~' && kToUnicode[127] == U'\u2302');
-static_assert(kToUnicode[128] == U'\u00C7' && kToUnicode[176] == U'\u2591');
-static_assert(kToUnicode[219] == U'\u2588' && kToUnicode[255] == U'\u00A0');
+static_assert(kCp437ToUnicode[126] == U'~' && kCp437ToUnicode[127] == U'\u2302');
+static_assert(kCp437ToUnicode[128] == U'\u00C7' && kCp437ToUnicode[176] == U'\u2591');
+static_assert(kCp437ToUnicode[219] == U'\u2588' && kCp437ToUnicode[255] == U'\u00A0');
 
 struct Reverse {
   char32_t code;
@@ -34,7 +34,7 @@ constexpr std::array<Reverse, kReverseCount> make_reverse() {
   size_t n = 0;
   for (size_t c = 1; c < 256; ++c) {
     if (c >= 0x20 && c < 0x7F) continue;
-    table[n++] = {kToUnicode[c], static_cast<uint8_t>(c)};
+    table[n++] = {kCp437ToUnicode[c], static_cast<uint8_t>(c)};
   }
   for (const Reverse& alias : kAliases) table[n++] = alias;
   std::sort(table.begin(), table.end(), [](const Reverse& a, const Reverse& b) { return a.code < b.code; });
@@ -72,25 +72,25 @@ static_assert(kAcsBox.size() == 218 - 179 + 1);
 
 }  // namespace
 
-uint8_t from_unicode(char32_t c) {
+uint8_t cp437_from_unicode(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
   auto it = std::lower_bound(kReverse.begin(), kReverse.end(), c,
                              [](const Reverse& entry, char32_t code) { return entry.code < code; });
   return it != kReverse.end() && it->code == c ? it->ch : 0;
 }
 
-char ascii_fallback(uint8_t ch) {
+char cp437_ascii_fallback(uint8_t ch) {
   if (ch < 0x20) return kAsciiLow[ch];
   if (ch < 0x7F) return static_cast<char>(ch);
   if (ch == 0x7F) return '?';
   return kAsciiHigh[ch - 0x80u];
 }
 
-char acs_letter(uint8_t ch) {
+char cp437_acs_letter(uint8_t ch) {
   if (ch >= 176 && ch <= 178) return 'a';  // shades: the checkerboard
   if (ch >= 179 && ch <= 218) return kAcsBox[ch - 179u];
   if (ch == 219) return '0';  // full block
   return 0;
 }
 
-}  // namespace cp437
+}  // namespace terminal

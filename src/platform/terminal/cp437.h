@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 
-namespace cp437 {
+namespace terminal {
 
 // Every code page 437 character as Unicode, the glyphs of the control range
 // included: the screen shows bytes 1-31 and 127 as pictures, not as controls.
 // Byte 0 is drawn as a blank.
-inline constexpr std::array<char32_t, 256> kToUnicode = {
+inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     // 0x00
     U'\u0020', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -53,16 +53,16 @@ inline constexpr std::array<char32_t, 256> kToUnicode = {
 
 // The code page 437 byte for a typed character; 0 when it has none.
 // U+0020 to U+007E are themselves; control characters have no form here.
-uint8_t from_unicode(char32_t c);
+uint8_t cp437_from_unicode(char32_t c);
 
 // The nearest ASCII character for a screen byte, for terminals that cannot
 // show Unicode: accents dropped, blocks '#', arrows '>' '<' '^' 'v', box
 // pieces '+' '-' '|', '?' where nothing fits.
-char ascii_fallback(uint8_t ch);
+char cp437_ascii_fallback(uint8_t ch);
 
 // The VT100 alternate character set letter for a box-drawing or block byte
 // (as used with NCURSES_ACS), double lines drawn with the single-line pieces;
 // 0 for every other byte.
-char acs_letter(uint8_t ch);
+char cp437_acs_letter(uint8_t ch);
 
-}  // namespace cp437
+}  // namespace terminal

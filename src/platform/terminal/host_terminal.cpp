@@ -11,7 +11,9 @@
 #include <cstring>
 #include <iterator>
 
-namespace host {
+#include "platform/dos/retry_on_eintr.h"
+
+namespace terminal {
 namespace {
 
 // The terminal while echo is off, for the signal handlers: its modes as the
@@ -30,8 +32,7 @@ struct sigaction previous_actions[std::size(kSignals)] {};
 void write_all(int fd, const char* text) noexcept {
   std::size_t left = std::strlen(text);
   while (left > 0) {
-    const ssize_t n = ::write(fd, text, left);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = dos::retry_on_eintr([&] { return ::write(fd, text, left); });
     if (n <= 0) return;
     text += n;
     left -= static_cast<std::size_t>(n);
@@ -144,12 +145,11 @@ class EchoOff {
 // byte of the line came. Past `limit` bytes the rest of the line is read
 // and dropped when `drain`; otherwise reading stops there.
 bool read_line(int fd, std::size_t limit, bool drain, SecretLine& line) {
-  limit = std::min(limit, kSecretLineMax);
+  limit = std::min(limit, host::kSecretLineMax);
   bool got_any = false;
   for (;;) {
     char c = 0;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = dos::retry_on_eintr([&] { return ::read(fd, &c, 1); });
     if (n <= 0) return got_any;
     got_any = true;
     if (c == '\n') break;
@@ -206,4 +206,4 @@ std::optional<SecretLine> read_input_line(std::size_t limit) {
   return line;
 }
 
-}  // namespace host
+}  // namespace terminal

@@ -8,7 +8,7 @@
 
 #include "platform/host/secret_text.h"
 
-namespace host {
+namespace terminal {
 
 // Whether standard input (0), output (1) or error (2) is a terminal.
 bool is_terminal(int fd) noexcept;
@@ -24,20 +24,20 @@ bool has_controlling_terminal() noexcept;
 // Ctrl+Z gives the terminal back while stopped, and once continued after any
 // stop echo is turned off again and the prompt shown again (what was typed
 // before the stop is dropped).  At most `limit` bytes (up to
-// kSecretLineMax) are kept; the rest of a longer line is read and dropped,
+// host::kSecretLineMax) are kept; the rest of a longer line is read and dropped,
 // so that none of it is left for the shell, with `too_long` set.  Nothing
 // when there is no terminal or the input ends first.
 struct SecretLine {
-  SecretLineText text;
+  host::SecretLineText text;
   bool too_long = false;
 };
 std::optional<SecretLine> read_terminal_line(const char* prompt, std::size_t limit, bool echo);
 
 // One line of standard input, read byte by byte so that nothing past its end
 // is taken from a shared input; "\r\n" counts as a line end too.  Reading
-// stops one byte past `limit` (up to kSecretLineMax), with `too_long` set, so
+// stops one byte past `limit` (up to host::kSecretLineMax), with `too_long` set, so
 // an endless input without a line end is refused at once.  Nothing when the
 // input is empty or fails.
 std::optional<SecretLine> read_input_line(std::size_t limit);
 
-}  // namespace host
+}  // namespace terminal

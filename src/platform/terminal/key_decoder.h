@@ -18,9 +18,9 @@
 
 #include "platform/pc/input_event.h"
 
-namespace pc {
+namespace terminal {
 
-using InputQueue = std::deque<InputEvent>;
+using InputQueue = std::deque<pc::InputEvent>;
 
 class KeyDecoder {
  public:
@@ -92,4 +92,4 @@ class KeyDecoder {
   bool string_c2_ = false;  // last string byte was C2h (a UTF-8 C1 control may follow)
 };
 
-}  // namespace pc
+}  // namespace terminal

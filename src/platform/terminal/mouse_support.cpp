@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace pc {
+namespace terminal {
 
 bool mouse_reports_wanted(const char* clkbx_mouse, const char* term, bool described) {
   if (clkbx_mouse != nullptr && std::string_view(clkbx_mouse) == "0") return false;
@@ -12,4 +12,4 @@ bool mouse_reports_wanted(const char* clkbx_mouse, const char* term, bool descri
   return described || xterm_family;
 }
 
-}  // namespace pc
+}  // namespace terminal

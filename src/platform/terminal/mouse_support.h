@@ -5,10 +5,10 @@
 // description names a mouse key (terminfo kmous) or the terminal is of the
 // xterm family, whose members all know the SGR form; and never when the user
 // set CLKBX_MOUSE=0 to keep the terminal's own text selection.
-namespace pc {
+namespace terminal {
 
 // clkbx_mouse: the CLKBX_MOUSE setting, term: TERM (either null when unset);
 // described: the terminal's description has a kmous entry.
 bool mouse_reports_wanted(const char* clkbx_mouse, const char* term, bool described);
 
-}  // namespace pc
+}  // namespace terminal

@@ -19,7 +19,7 @@
 
 struct screen;  // ncurses
 
-namespace pc {
+namespace terminal {
 
 // Thrown when the terminal's input is gone (end of file or a read error).
 class TerminalClosed : public std::exception {
@@ -34,7 +34,7 @@ class TerminalSetupFailed : public std::exception {
   const char* what() const noexcept override { return "clkbx: cannot set up the terminal."; }
 };
 
-class TerminalBackend final : public Backend {
+class TerminalBackend final : public pc::Backend {
  public:
   TerminalBackend();
   ~TerminalBackend() override;
@@ -46,10 +46,9 @@ class TerminalBackend final : public Backend {
   static std::optional<std::string> unusable_reason();
 
   bool has_color() const override { return colors_ >= 8; }
-  void present(const VideoFrame& frame) override;
-  uint16_t wait_key() override;
+  void present(const pc::VideoFrame& frame) override;
   bool key_ready() override;
-  InputEvent wait_input() override;
+  pc::InputEvent wait_input() override;
   uint64_t now_us() override;
   void sleep_us(uint64_t us) override;
   void ring_bell(uint32_t frequency_hz) override;
@@ -73,7 +72,7 @@ class TerminalBackend final : public Backend {
   // Takes mouse events off the front of the queue.
   void drop_mouse_events();
   void draw_cell(int row, int column, uint16_t cell);
-  void apply_cursor(const VideoFrame& frame);
+  void apply_cursor(const pc::VideoFrame& frame);
   short color_pair(int foreground, int background);
 
   int colors_ = 0;
@@ -85,7 +84,7 @@ class TerminalBackend final : public Backend {
   KeyDecoder decoder_;
   InputQueue keys_;
   uint64_t last_input_us_ = 0;
-  VideoFrame shown_{};
+  pc::VideoFrame shown_{};
   bool shown_valid_ = false;
   int cursor_shape_sent_ = -1;  // 2 block, 4 underline, -1 none yet
   std::array<short, 256> pairs_{};
@@ -94,4 +93,4 @@ class TerminalBackend final : public Backend {
   ::screen* screen_ = nullptr;  // the ncurses SCREEN
 };
 
-}  // namespace pc
+}  // namespace terminal

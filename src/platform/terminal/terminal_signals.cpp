@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/retry_on_eintr.h"
 #include "platform/host/ending_signals.h"
 
-namespace pc::terminal_signals {
+namespace terminal {
 namespace {
 
 // ---- State the handlers read: plain data only ----
@@ -36,8 +37,7 @@ std::array<Previous, NSIG> previous;
 
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
-    ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written = dos::retry_on_eintr([&] { return ::write(fd, data, length); });
     if (written <= 0) return;
     data += written;
     length -= static_cast<size_t>(written);
@@ -123,22 +123,22 @@ bool make_wake_pipe() {
 
 }  // namespace
 
-void prepare_restore(const termios* original, std::string_view sequence) {
+void prepare_signal_restore(const termios* original, std::string_view sequence) {
   restore.have_original = original != nullptr;
   if (original != nullptr) restore.original = *original;
   restore.sequence_length = std::min(sequence.size(), sizeof restore.sequence);
   std::memcpy(restore.sequence, sequence.data(), restore.sequence_length);
 }
 
-void set_taken(bool is_taken) { held = is_taken ? 1 : 0; }
+void set_terminal_taken(bool is_taken) { held = is_taken ? 1 : 0; }
 
-bool taken() { return held != 0; }
+bool terminal_taken() { return held != 0; }
 
-void restore_modes() {
+void restore_terminal_modes() {
   if (restore.have_original) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore.original);
 }
 
-bool install() {
+bool install_signal_handlers() {
   if (!make_wake_pipe()) return false;
   host::for_each_ending_signal([](int signal_number) { install_unless_ignored(signal_number, on_ending_signal); });
   install_unless_ignored(SIGTSTP, on_stop_signal);
@@ -147,7 +147,7 @@ bool install() {
   return true;
 }
 
-void uninstall() {
+void uninstall_signal_handlers() {
   for (size_t signal_number = 1; signal_number < previous.size(); ++signal_number) {
     Previous& slot = previous[signal_number];
     if (!slot.saved) continue;
@@ -163,10 +163,10 @@ void uninstall() {
   }
 }
 
-int wake_fd() { return wake_pipe[0]; }
+int signal_wake_fd() { return wake_pipe[0]; }
 
-Events take_events() {
-  Events events;
+SignalEvents take_signal_events() {
+  SignalEvents events;
   if (!resized && !continued) return events;
   char drain[64];
   while (::read(wake_pipe[0], drain, sizeof drain) > 0) {
@@ -178,4 +178,4 @@ Events take_events() {
   return events;
 }
 
-}  // namespace pc::terminal_signals
+}  // namespace terminal

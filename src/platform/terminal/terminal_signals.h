@@ -8,32 +8,32 @@
 
 #include <string_view>
 
-namespace pc::terminal_signals {
+namespace terminal {
 
 // What the handlers need to give the terminal back: the modes it had before
 // the program took it, and the bytes that leave the program's screen.
-void prepare_restore(const termios* original, std::string_view sequence);
+void prepare_signal_restore(const termios* original, std::string_view sequence);
 // Whether the program holds the terminal now (the handlers restore it only then).
-void set_taken(bool taken);
+void set_terminal_taken(bool taken);
 // False once a handler gave the terminal back (SIGTSTP) while the program held it.
-bool taken();
+bool terminal_taken();
 // Puts back the modes the terminal had before the program took it (the
 // screen itself is left to the caller).
-void restore_modes();
+void restore_terminal_modes();
 
 // Installs the handlers; signals that are ignored stay ignored. False when
 // the wake-up pipe cannot be made.
-bool install();
+bool install_signal_handlers();
 // Puts back what was there before, where the handler is still ours.
-void uninstall();
+void uninstall_signal_handlers();
 
 // Readable when a signal was noted; poll it beside the terminal's input.
-int wake_fd();
-struct Events {
+int signal_wake_fd();
+struct SignalEvents {
   bool resized = false;
   bool continued = false;
 };
 // The signals noted since the last call.
-Events take_events();
+SignalEvents take_signal_events();
 
-}  // namespace pc::terminal_signals
+}  // namespace terminal

@@ -9,12 +9,12 @@ namespace {
 TEST(Cp437, EveryCharacterFrom1To255HasItsOwnUnicodeFormAndComesBack) {
   std::set<char32_t> seen;
   for (unsigned c = 1; c < 256; ++c) {
-    char32_t u = cp437::kToUnicode[c];
+    char32_t u = terminal::kCp437ToUnicode[c];
     EXPECT_TRUE(seen.insert(u).second) << "code " << c << " shares its form";
-    EXPECT_EQ(cp437::from_unicode(u), c) << "code " << c;
+    EXPECT_EQ(terminal::cp437_from_unicode(u), c) << "code " << c;
   }
-  EXPECT_EQ(cp437::kToUnicode[0], U' ');  // byte 0 shows as a blank; typing a blank gives 32
-  EXPECT_EQ(cp437::from_unicode(U' '), 32);
+  EXPECT_EQ(terminal::kCp437ToUnicode[0], U' ');  // byte 0 shows as a blank; typing a blank gives 32
+  EXPECT_EQ(terminal::cp437_from_unicode(U' '), 32);
 }
 
 TEST(Cp437, GlyphsOfControlRangeAndGraphics) {
@@ -31,23 +31,23 @@ TEST(Cp437, GlyphsOfControlRangeAndGraphics) {
       {205, U'\u2550'}, {219, U'\u2588'}, {225, U'\u00DF'}, {230, U'\u00B5'}, {254, U'\u25A0'},
       {255, U'\u00A0'},
   };
-  for (const Case& c : cases) EXPECT_EQ(cp437::kToUnicode[c.code], c.unicode) << "code " << c.code;
+  for (const Case& c : cases) EXPECT_EQ(terminal::kCp437ToUnicode[c.code], c.unicode) << "code " << c.code;
 }
 
 TEST(Cp437, FromUnicodeKeepsAsciiAndRefusesWhatHasNoForm) {
-  for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_EQ(cp437::from_unicode(c), c);
+  for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_EQ(terminal::cp437_from_unicode(c), c);
   for (char32_t c : {U'\0', U'\x01', U'\x1B', U'\x1F', U'\x7F', U'\u0080', U'\u009B', U'\u00A4',
                      U'\u20AC', U'\uFFFD', U'\U0001F600', char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
-    EXPECT_EQ(cp437::from_unicode(c), 0) << std::hex << static_cast<uint32_t>(c);
+    EXPECT_EQ(terminal::cp437_from_unicode(c), 0) << std::hex << static_cast<uint32_t>(c);
   }
   // Look-alikes keyboards type for the Greek-looking letters.
-  EXPECT_EQ(cp437::from_unicode(U'\u03B2'), 225);
-  EXPECT_EQ(cp437::from_unicode(U'\u03BC'), 230);
+  EXPECT_EQ(terminal::cp437_from_unicode(U'\u03B2'), 225);
+  EXPECT_EQ(terminal::cp437_from_unicode(U'\u03BC'), 230);
 }
 
 TEST(Cp437, AsciiFallbackIsAlwaysPrintable) {
   for (unsigned c = 0; c < 256; ++c) {
-    char a = cp437::ascii_fallback(static_cast<uint8_t>(c));
+    char a = terminal::cp437_ascii_fallback(static_cast<uint8_t>(c));
     EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << c;
     if (c >= 0x20 && c < 0x7F) {
       EXPECT_EQ(a, static_cast<char>(c));
@@ -63,7 +63,7 @@ TEST(Cp437, AsciiFallbackIsAlwaysPrintable) {
       {30, '^'},  {31, 'v'},  {201, '+'}, {187, '+'}, {205, '-'}, {196, '-'}, {186, '|'}, {179, '|'},
       {197, '+'}, {241, '+'}, {171, '?'}, {127, '?'},
   };
-  for (const Case& c : cases) EXPECT_EQ(cp437::ascii_fallback(c.code), c.ascii) << "code " << int{c.code};
+  for (const Case& c : cases) EXPECT_EQ(terminal::cp437_ascii_fallback(c.code), c.ascii) << "code " << int{c.code};
 }
 
 TEST(Cp437, AcsLettersForBoxAndBlockCharacters) {
@@ -87,7 +87,7 @@ TEST(Cp437, AcsLettersForBoxAndBlockCharacters) {
       // everything else has none
       {0, 0}, {'A', 0}, {16, 0}, {175, 0}, {220, 0}, {223, 0}, {254, 0}, {255, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(cp437::acs_letter(c.code), c.letter) << "code " << int{c.code};
+  for (const Case& c : cases) EXPECT_EQ(terminal::cp437_acs_letter(c.code), c.letter) << "code " << int{c.code};
 }
 
 }  // namespace

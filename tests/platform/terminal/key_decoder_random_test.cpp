@@ -74,7 +74,7 @@ class Generator {
       if (below(4) != 0) {
         s += static_cast<char>(0x20 + below(0x5F));
       } else if (utf8_) {
-        s += utf8_encode(cp437::kToUnicode[128 + below(127)]);
+        s += utf8_encode(terminal::kCp437ToUnicode[128 + below(127)]);
       } else {
         s += static_cast<char>(0xA0 + below(0x60));
       }
@@ -154,7 +154,7 @@ class Generator {
             return std::string("\x1b") + c;
           }
           default:
-            if (utf8_) return "\x1b" + utf8_encode(cp437::kToUnicode[128 + below(127)]);
+            if (utf8_) return "\x1b" + utf8_encode(terminal::kCp437ToUnicode[128 + below(127)]);
             return std::string("\x1b") + static_cast<char>(0x80 + below(0x80));
         }
       }
@@ -210,12 +210,12 @@ class Generator {
       case 2: {
         if (!utf8_) {
           uint8_t c = static_cast<uint8_t>(0xA0 + below(0x60));
-          uint8_t ch = cp437::from_unicode(c);
+          uint8_t ch = terminal::cp437_from_unicode(c);
           return {std::string(1, static_cast<char>(c)), ch ? Codes{ch} : Codes{}};
         }
         unsigned ch = 1 + below(255);
         if (ch >= 0x20 && ch < 0x7F) ch += 0x80;
-        return {utf8_encode(cp437::kToUnicode[ch]), {static_cast<uint16_t>(ch)}};
+        return {utf8_encode(terminal::kCp437ToUnicode[ch]), {static_cast<uint16_t>(ch)}};
       }
       default: {
         if (below(2) == 0) return {"\x1b", {kEsc}, true};
@@ -243,8 +243,8 @@ struct Stream {
 
 // Feeds the stream in reads of random size, with a timeout at every pause.
 Codes run(const Stream& s, bool utf8, std::mt19937& rng) {
-  pc::KeyDecoder decoder(utf8);
-  pc::InputQueue out;
+  terminal::KeyDecoder decoder(utf8);
+  terminal::InputQueue out;
   size_t pos = 0;
   size_t pause = 0;
   while (pos < s.bytes.size()) {
@@ -276,10 +276,10 @@ TEST(KeyDecoderRandom, ArbitraryBytesGiveOnlyValidCodesWhateverTheReads) {
     }
     Codes whole = decode(input, utf8);
 
-    pc::KeyDecoder split(utf8);
-    pc::KeyDecoder paused(utf8);
-    pc::InputQueue split_out;
-    pc::InputQueue paused_out;
+    terminal::KeyDecoder split(utf8);
+    terminal::KeyDecoder paused(utf8);
+    terminal::InputQueue split_out;
+    terminal::InputQueue paused_out;
     for (size_t pos = 0; pos < input.size();) {
       size_t n = std::min<size_t>(1 + rng() % 5, input.size() - pos);
       split.feed(bytes_of(input) + pos, n, split_out);
@@ -302,8 +302,8 @@ TEST(KeyDecoderRandom, WellFormedUnknownSequencesLeaveNothingBehind) {
   for (bool utf8 : {true, false}) {
     Generator gen(utf8 ? 11u : 12u, utf8);
     for (int round = 0; round < 20000; ++round) {
-      pc::KeyDecoder decoder(utf8);
-      pc::InputQueue out;
+      terminal::KeyDecoder decoder(utf8);
+      terminal::InputQueue out;
       std::string all;
       for (unsigned i = 0, n = 1 + gen.below(12); i < n; ++i) {
         std::string seq = gen.unknown();

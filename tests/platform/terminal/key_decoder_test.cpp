@@ -176,8 +176,8 @@ TEST(KeyDecoder, SgrButtonCodesPastEightBitsAreRefused) {
 }
 
 TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyAfterAPause) {
-  pc::KeyDecoder d;
-  pc::InputQueue out;
+  terminal::KeyDecoder d;
+  terminal::InputQueue out;
   d.feed(bytes_of("\x1b"), 1, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
@@ -199,8 +199,8 @@ TEST(KeyDecoder, EscEscGivesOneEscAndStartsAgain) {
   EXPECT_EQ(decode("\x1b\x1b"), (Codes{kEsc, kEsc}));  // the second one after the pause
   EXPECT_EQ(decode("\x1b\x1b\x1bOP"), (Codes{kEsc, kEsc, kF1}));
 
-  pc::KeyDecoder d;
-  pc::InputQueue out;
+  terminal::KeyDecoder d;
+  terminal::InputQueue out;
   d.feed(bytes_of("\x1b\x1b"), 2, out);
   EXPECT_EQ(to_vector(out), Codes{kEsc});
   EXPECT_TRUE(d.pending());
@@ -209,8 +209,8 @@ TEST(KeyDecoder, EscEscGivesOneEscAndStartsAgain) {
 TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtThePause) {
   for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\x1b[M!", "\x1b]0;title",
                                    "\x1bPdata\x1b", "\x1b\xe2\x96", "\xe2\x96"}) {
-    pc::KeyDecoder d;
-    pc::InputQueue out;
+    terminal::KeyDecoder d;
+    terminal::InputQueue out;
     d.feed(bytes_of(partial), partial.size(), out);
     EXPECT_TRUE(d.pending()) << testing::PrintToString(std::string(partial));
     d.timeout(out);

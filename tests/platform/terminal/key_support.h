@@ -35,14 +35,14 @@ inline bool is_valid_mouse(const pc::MouseEvent& m) {
   return m.row < 25 && m.column < 80 && wheel == (m.button == pc::MouseButton::none);
 }
 
-inline bool all_valid(const pc::InputQueue& q) {
+inline bool all_valid(const terminal::InputQueue& q) {
   for (const pc::InputEvent& e : q)
     if (e.is_mouse ? !is_valid_mouse(e.mouse) : !is_valid_code(e.key)) return false;
   return true;
 }
 
 // The key codes among the events; mouse events are read with decode_mouse.
-inline std::vector<uint16_t> to_vector(const pc::InputQueue& q) {
+inline std::vector<uint16_t> to_vector(const terminal::InputQueue& q) {
   std::vector<uint16_t> codes;
   for (const pc::InputEvent& e : q)
     if (!e.is_mouse) codes.push_back(e.key);
@@ -53,8 +53,8 @@ inline const uint8_t* bytes_of(std::string_view s) { return reinterpret_cast<con
 
 // Feeds everything at once, then lets the terminal fall silent.
 inline std::vector<uint16_t> decode(std::string_view input, bool utf8 = true) {
-  pc::KeyDecoder decoder(utf8);
-  pc::InputQueue out;
+  terminal::KeyDecoder decoder(utf8);
+  terminal::InputQueue out;
   decoder.feed(bytes_of(input), input.size(), out);
   if (decoder.pending()) decoder.timeout(out);
   return to_vector(out);
@@ -62,8 +62,8 @@ inline std::vector<uint16_t> decode(std::string_view input, bool utf8 = true) {
 
 // The same input one byte per read.
 inline std::vector<uint16_t> decode_bytewise(std::string_view input, bool utf8 = true) {
-  pc::KeyDecoder decoder(utf8);
-  pc::InputQueue out;
+  terminal::KeyDecoder decoder(utf8);
+  terminal::InputQueue out;
   for (size_t i = 0; i < input.size(); ++i) decoder.feed(bytes_of(input) + i, 1, out);
   if (decoder.pending()) decoder.timeout(out);
   return to_vector(out);
@@ -74,8 +74,8 @@ inline std::vector<uint16_t> decode_bytewise(std::string_view input, bool utf8 =
 // column), "release right 0,0", "wheel up 24,79" or "wheel down ...".
 // One byte per read when bytewise.
 inline std::vector<std::string> decode_all(std::string_view input, bool bytewise = false) {
-  pc::KeyDecoder decoder;
-  pc::InputQueue out;
+  terminal::KeyDecoder decoder;
+  terminal::InputQueue out;
   if (bytewise) {
     for (size_t i = 0; i < input.size(); ++i) decoder.feed(bytes_of(input) + i, 1, out);
   } else {

@@ -29,7 +29,7 @@ TEST(MouseSupport, ReportsOnlyWhereTheTerminalHasAMouseAndTheUserDidNotRefuse) {
       {"0", "tmux-256color", true, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pc::mouse_reports_wanted(c.clkbx_mouse, c.term, c.described), c.wanted)
+    EXPECT_EQ(terminal::mouse_reports_wanted(c.clkbx_mouse, c.term, c.described), c.wanted)
         << (c.clkbx_mouse ? c.clkbx_mouse : "(unset)") << " " << (c.term ? c.term : "(unset)") << " " << c.described;
   }
 }

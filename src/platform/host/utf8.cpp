@@ -1,8 +1,8 @@
-#include "platform/terminal/utf8.h"
+#include "platform/host/utf8.h"
 
 #include <cstdint>
 
-namespace utf8 {
+namespace host {
 namespace {
 
 // The second byte's range depends on the lead byte: that is where overlong
@@ -27,7 +27,7 @@ constexpr LeadRule rule_for(uint8_t lead) {
 
 }  // namespace
 
-std::size_t decode(std::string_view text, char32_t& code) noexcept {
+std::size_t utf8_decode(std::string_view text, char32_t& code) noexcept {
   if (text.empty()) return 0;
   const auto lead = static_cast<uint8_t>(text[0]);
   const LeadRule rule = rule_for(lead);
@@ -48,7 +48,7 @@ std::size_t decode(std::string_view text, char32_t& code) noexcept {
   return rule.length;
 }
 
-std::size_t error_length(std::string_view text) noexcept {
+std::size_t utf8_error_length(std::string_view text) noexcept {
   if (text.size() < 2) return 1;
   const LeadRule rule = rule_for(static_cast<uint8_t>(text[0]));
   const auto second = static_cast<uint8_t>(text[1]);
@@ -59,17 +59,17 @@ std::size_t error_length(std::string_view text) noexcept {
   return length < rule.length ? length : 1;
 }
 
-bool is_valid(std::string_view text) noexcept {
+bool is_utf8(std::string_view text) noexcept {
   char32_t code = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = decode(text.substr(at), code);
+    const std::size_t length = utf8_decode(text.substr(at), code);
     if (length == 0) return false;
     at += length;
   }
   return true;
 }
 
-void append(std::string& out, char32_t code) {
+void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {
@@ -87,4 +87,4 @@ void append(std::string& out, char32_t code) {
   }
 }
 
-}  // namespace utf8
+}  // namespace host

@@ -6,21 +6,21 @@
 #include <string>
 #include <string_view>
 
-namespace utf8 {
+namespace host {
 
 // The length (1 to 4) of the character at the start of `text`, with its code
 // point in `code`; 0 when the bytes there are not one (or `text` is empty).
-std::size_t decode(std::string_view text, char32_t& code) noexcept;
+std::size_t utf8_decode(std::string_view text, char32_t& code) noexcept;
 
-// At a place where decode finds no character: how many bytes make one
+// At a place where utf8_decode finds no character: how many bytes make one
 // decoding error there (1 to 3), the longest start of a well-formed sequence,
 // as decoders that replace errors with U+FFFD count them.
-std::size_t error_length(std::string_view text) noexcept;
+std::size_t utf8_error_length(std::string_view text) noexcept;
 
 // True when the whole text is UTF-8.
-bool is_valid(std::string_view text) noexcept;
+bool is_utf8(std::string_view text) noexcept;
 
 // Appends the UTF-8 form of a code point (U+0000-U+10FFFF, no surrogate).
-void append(std::string& out, char32_t code);
+void append_utf8(std::string& out, char32_t code);
 
-}  // namespace utf8
+}  // namespace host

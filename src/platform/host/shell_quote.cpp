@@ -1,9 +1,10 @@
-#include "platform/terminal/shell_quote.h"
+#include "platform/host/shell_quote.h"
 
 #include <cstdint>
 
-#include "platform/terminal/utf8.h"
+#include "platform/host/utf8.h"
 
+namespace host {
 namespace {
 
 // One byte of a $'...' part.
@@ -49,7 +50,7 @@ std::string shell_quoted(std::string_view name) {
   Part open = Part::none;
   for (std::size_t at = 0; at < name.size();) {
     char32_t code = 0;
-    const std::size_t length = utf8::decode(name.substr(at), code);
+    const std::size_t length = utf8_decode(name.substr(at), code);
     if (length > 0 && !acts_on_terminal(code)) {
       switch_part(out, open, Part::plain);
       if (code == '\'')
@@ -69,3 +70,5 @@ std::string shell_quoted(std::string_view name) {
   out += '\'';
   return out;
 }
+
+}  // namespace host

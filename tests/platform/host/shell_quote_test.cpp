@@ -1,6 +1,6 @@
 // Names quoted for the terminal: no byte that could act on it gets through
 // as it is, and a shell reads every quoted form back as the very name.
-#include "platform/terminal/shell_quote.h"
+#include "platform/host/shell_quote.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/utf8.h"
+#include "platform/host/utf8.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,18 +37,18 @@ const struct {
 };
 
 TEST(ShellQuote, EveryKindOfName) {
-  for (const auto& c : kNames) EXPECT_EQ(shell_quoted(c.name), c.quoted) << c.name;
+  for (const auto& c : kNames) EXPECT_EQ(host::shell_quoted(c.name), c.quoted) << c.name;
 }
 
 // No quoted form holds a control byte or a byte outside UTF-8.
 TEST(ShellQuote, QuotedFormsAreSafeToShow) {
   for (const auto& c : kNames) {
-    const std::string quoted = shell_quoted(c.name);
+    const std::string quoted = host::shell_quoted(c.name);
     char32_t code = 0;
     for (std::size_t at = 0, length = 0; at < quoted.size(); at += length) {
-      length = utf8::decode(std::string_view(quoted).substr(at), code);
+      length = host::utf8_decode(std::string_view(quoted).substr(at), code);
       ASSERT_GT(length, 0u) << quoted;
-      EXPECT_FALSE(acts_on_terminal(code)) << quoted;
+      EXPECT_FALSE(host::acts_on_terminal(code)) << quoted;
     }
   }
 }
@@ -57,7 +57,7 @@ TEST(ShellQuote, QuotedFormsAreSafeToShow) {
 TEST(ShellQuote, BashReadsTheNamesBack) {
   testsupport::TempDir dir;
   std::string script;
-  for (const auto& c : kNames) script += "printf '%s\\0' " + shell_quoted(c.name) + "\n";
+  for (const auto& c : kNames) script += "printf '%s\\0' " + host::shell_quoted(c.name) + "\n";
   const auto path = dir.write("names.sh", script);
   FILE* bash = ::popen(("bash " + path.string()).c_str(), "r");
   ASSERT_NE(bash, nullptr);
@@ -68,46 +68,6 @@ TEST(ShellQuote, BashReadsTheNamesBack) {
   std::string expected;
   for (const auto& c : kNames) expected += c.name + '\0';
   EXPECT_EQ(printed, expected);
-}
-
-TEST(Utf8, StrictDecoding) {
-  const struct {
-    std::string bytes;
-    std::size_t length;  // 0: not UTF-8
-    char32_t code;
-  } cases[] = {
-      {"A", 1, U'A'},
-      {"\xC2\x80", 2, 0x80},
-      {"\xDF\xBF", 2, 0x7FF},
-      {"\xE0\xA0\x80", 3, 0x800},
-      {"\xED\x9F\xBF", 3, 0xD7FF},
-      {"\xEE\x80\x80", 3, 0xE000},
-      {"\xF0\x90\x80\x80", 4, 0x10000},
-      {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
-      {"\xC0\x80", 0, 0},          // overlong NUL
-      {"\xC1\xBF", 0, 0},          // overlong
-      {"\xE0\x9F\xBF", 0, 0},      // overlong
-      {"\xF0\x8F\xBF\xBF", 0, 0},  // overlong
-      {"\xED\xA0\x80", 0, 0},      // surrogates
-      {"\xED\xBF\xBF", 0, 0},
-      {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
-      {"\xF5\x80\x80\x80", 0, 0},
-      {"\xFF", 0, 0},
-      {"\x80", 0, 0},              // a continuation byte alone
-      {"\xE2\x82", 0, 0},          // cut short
-      {"\xE2\x28\xA1", 0, 0},      // a bad continuation
-      {"", 0, 0},
-  };
-  for (const auto& c : cases) {
-    char32_t code = 0;
-    EXPECT_EQ(utf8::decode(c.bytes, code), c.length) << c.bytes;
-    if (c.length > 0) {
-      EXPECT_EQ(code, c.code) << c.bytes;
-      std::string encoded;
-      utf8::append(encoded, code);
-      EXPECT_EQ(encoded, c.bytes);
-    }
-  }
 }
 
 }  // namespace

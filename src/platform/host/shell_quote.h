@@ -14,8 +14,12 @@
 #include <string>
 #include <string_view>
 
+namespace host {
+
 // The quoted form of any bytes; '' for an empty name.
 std::string shell_quoted(std::string_view name);
 
 // True for a character that must not reach a terminal as it is.
 bool acts_on_terminal(char32_t code) noexcept;
+
+}  // namespace host
