@@ -14,10 +14,11 @@ import shutil
 import re
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main
+from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 OTHER_USER = "clkbx-e2e-owner"
@@ -77,6 +78,22 @@ def runuser():
     if path is None:
         raise unittest.SkipTest("runuser is not installed")
     return [path, "-u", OTHER_USER, "--"]
+
+
+def program_for_other_user(test, program):
+    """The program as the other user can run it: itself where that user reaches
+    it, else a copy with its help files in a folder of the test's own (a clone
+    under /root is closed to other users)."""
+    program = os.path.abspath(program)
+    if subprocess.run(runuser() + ["test", "-x", program], capture_output=True).returncode == 0:
+        return program
+    folder = tempfile.mkdtemp(prefix="clkbx-shared-")
+    test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+    os.chmod(folder, 0o755)
+    for name in (os.path.basename(program),) + HELP_FILES:
+        if os.path.exists(os.path.join(os.path.dirname(program), name)):
+            shutil.copy2(os.path.join(os.path.dirname(program), name), folder)
+    return os.path.join(folder, os.path.basename(program))
 
 
 def other_user():
@@ -189,8 +206,8 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
             with self.subTest(name):
                 before = self.read(name)
                 # The source is a pipe that never ends: a transform begun would never finish.
-                process = subprocess.Popen(runuser() +
-                                           self.command("-e", "-f", "-k", "key.txt", "-", name),
+                process = subprocess.Popen(runuser() + [program_for_other_user(self, E2ETestCase.program),
+                                                        "-e", "-f", "-k", "key.txt", "-", name],
                                            cwd=self.dir, env=self.env(), stdin=subprocess.PIPE,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 self.addCleanup(process.stdin.close)
@@ -319,6 +336,7 @@ class ReplacedByTheFullScreen(E2ETestCase):
         self.write_file("PLAIN.TXT", b"new plaintext " * 1000)
         self.write_file("OLD.ENC", b"root's file")
         os.chmod(self.path("OLD.ENC"), 0o666)
+        self.tmux.program = program_for_other_user(self, self.tmux.program)
         self.replace(env=" ".join(runuser()))
         self.tmux.wait_for("Unable to create")
         self.tmux.keys("Enter")
