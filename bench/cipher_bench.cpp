@@ -107,8 +107,6 @@ std::string case_name(int method, char mode, const BenchKey& key) {
 // Shows the usual console output and keeps each benchmark's timings.
 class RatioReporter : public TimingReporter {
  public:
-
-
   // One row per method and mode, one column per key: the fastest batch's
   // time over the copy's, and in brackets the same for the mean times.
   void print_ratios() const {
@@ -129,14 +127,12 @@ class RatioReporter : public TimingReporter {
             std::printf(" %13s", "-");
             continue;
           }
-          std::printf("   %4.2f (%4.2f)", found->fastest / copy->fastest,
-                      found->mean() / copy->mean());
+          std::printf("   %4.2f (%4.2f)", found->fastest / copy->fastest, found->mean() / copy->mean());
         }
         std::printf("\n");
       }
     }
   }
-
 };
 
 // Takes this program's own options out of the arguments:

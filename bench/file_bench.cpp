@@ -168,20 +168,18 @@ void bench_transform(benchmark::State& state, bool one_processor) {
 
 class RatioReporter : public TimingReporter {
  public:
-
   void print_ratios() const {
     const Timing* copy = find("copy_1MiB");
     if (copy == nullptr) return;
     std::printf("\n");
-    for (const char* name : {"process_file/m5", "process_file/m5/one_processor", "transform_file/m5",
-                             "transform_file/m5/one_processor"}) {
+    for (const char* name :
+         {"process_file/m5", "process_file/m5/one_processor", "transform_file/m5", "transform_file/m5/one_processor"}) {
       const Timing* timed = find(name);
       if (timed == nullptr) continue;
       std::printf("%-32s %zu MiB: %.2f times the plain copy (fastest run; mean %.2f)\n", name, file_megabytes,
                   timed->fastest / copy->fastest, timed->mean() / copy->mean());
     }
   }
-
 };
 
 bool take_own_options(int& argc, char** argv) {

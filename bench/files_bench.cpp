@@ -159,9 +159,12 @@ int main(int argc, char** argv) {
   std::size_t megabytes = 256;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--dir=", 0) == 0) dir_arg = arg.substr(6);
-    else if (arg.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(arg.c_str() + 9));
-    else if (arg.rfind("--megabytes=", 0) == 0) megabytes = static_cast<std::size_t>(std::max(1, std::atoi(arg.c_str() + 12)));
+    if (arg.rfind("--dir=", 0) == 0)
+      dir_arg = arg.substr(6);
+    else if (arg.rfind("--rounds=", 0) == 0)
+      rounds = std::max(1, std::atoi(arg.c_str() + 9));
+    else if (arg.rfind("--megabytes=", 0) == 0)
+      megabytes = static_cast<std::size_t>(std::max(1, std::atoi(arg.c_str() + 12)));
     else {
       std::fprintf(stderr, "usage: %s [--dir=PATH] [--rounds=N] [--megabytes=N]\n", argv[0]);
       return 2;

@@ -174,7 +174,6 @@ void bench_file_stats_one_core(benchmark::State& state, const Sample* sample) {
 
 class RatioReporter : public TimingReporter {
  public:
-
   void print_ratios() const {
     std::printf("\nFileStat on a 256 MiB file, time as a multiple of another's, fastest (mean)\n");
     for (const Sample& sample : samples) {
@@ -231,12 +230,11 @@ int main(int argc, char** argv) {
     for (const Sample& sample : samples) {
       benchmark::RegisterBenchmark((std::string("counter4/") + sample.label).c_str(), bench_counter, &sample)
           ->UseManualTime();
-      benchmark::RegisterBenchmark((std::string("read/") + sample.label).c_str(), bench_read, &sample)
-          ->UseManualTime();
+      benchmark::RegisterBenchmark((std::string("read/") + sample.label).c_str(), bench_read, &sample)->UseManualTime();
       benchmark::RegisterBenchmark((std::string("file_stats/") + sample.label).c_str(), bench_file_stats, &sample)
           ->UseManualTime();
-      benchmark::RegisterBenchmark((std::string("file_stats_1core/") + sample.label).c_str(),
-                                   bench_file_stats_one_core, &sample)
+      benchmark::RegisterBenchmark((std::string("file_stats_1core/") + sample.label).c_str(), bench_file_stats_one_core,
+                                   &sample)
           ->UseManualTime();
     }
     RatioReporter reporter;

@@ -11,7 +11,7 @@
 
 struct Timing {
   double fastest = std::numeric_limits<double>::infinity();  // ns, over all repetitions
-  double mean_sum = 0;                                      // ns
+  double mean_sum = 0;                                       // ns
   int repetitions = 0;
   double mean() const { return mean_sum / repetitions; }
 };
@@ -26,8 +26,8 @@ class TimingReporter : public benchmark::ConsoleReporter {
       // A benchmark that times its own batches reports the fastest one as a
       // counter; otherwise a repetition's time is its fastest.
       const auto fastest = run.counters.find("fastest_ns");
-      timing.fastest = std::min(timing.fastest,
-                                fastest != run.counters.end() ? fastest->second.value : run.GetAdjustedRealTime());
+      timing.fastest =
+          std::min(timing.fastest, fastest != run.counters.end() ? fastest->second.value : run.GetAdjustedRealTime());
       timing.mean_sum += run.GetAdjustedRealTime();
       ++timing.repetitions;
     }

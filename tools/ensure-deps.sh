@@ -8,7 +8,8 @@ have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
 for pkg in cmake g++ ninja-build libncurses-dev; do
   have_pkg "$pkg" || needed+=("$pkg")
 done
-# The tests: compiled through ccache, GoogleTest, the end-to-end tests in
+# The tests: compiled through ccache, GoogleTest, the sources' format checked
+# by clang-format, the end-to-end tests in
 # tmux driven from python3 (pgrep from procps finds the program they started),
 # and the package test (it runs tools/package.sh: dpkg-shlibdeps from dpkg-dev
 # works out the package's dependencies on what `file` finds to be programs,
@@ -17,8 +18,8 @@ done
 # ext4 images (mkfs.ext4, mount); the replaced-file tests use setfacl,
 # setfattr and a FAT file system through FUSE (mkfs.vfat, fusefat).
 if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
-  for pkg in ccache libgtest-dev tmux python3 procps dpkg-dev file lintian bash-completion e2fsprogs mount acl attr \
-    dosfstools fusefat; do
+  for pkg in ccache libgtest-dev clang-format tmux python3 procps dpkg-dev file lintian bash-completion e2fsprogs \
+    mount acl attr dosfstools fusefat; do
     have_pkg "$pkg" || needed+=("$pkg")
   done
 fi

@@ -36,8 +36,7 @@ bool choose_file_by_listing(char mode) {
   if (cancel_flag != 0) return false;
   // dir_browse has joined the picked name onto work_dir; a name that now
   // leads to a file other than the one listed is a file no longer there.
-  if (picked >= 0 && picked < dir_table.count &&
-      !still_reaches_listed_file(dir_table.entries[picked], chosen_file)) {
+  if (picked >= 0 && picked < dir_table.count && !still_reaches_listed_file(dir_table.entries[picked], chosen_file)) {
     show_bad_file_name(chosen_file);
     return false;
   }

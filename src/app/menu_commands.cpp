@@ -60,6 +60,7 @@ CommandId end_program(const MenuCommand&) { return kEndProgram; }
 
 constexpr const char* kTypeName = "Type the name.  No need for a directory, I know the file's name.";
 
+// clang-format off
 constexpr std::array kManualItems{
     MenuCommand{101, 'Q', "Qk Start", "Quick start information to get you quickly started using Cloakbox Lite.",
                 {2, {kManualQuickStart, kManualQuickStart2}}, show_manual},
@@ -76,21 +77,29 @@ constexpr std::array kManualItems{
                  {kManualAtAGlance, kManualEncryption, kManualStoredKeys, kManualFindingFiles, kManualSecureWipe,
                   kManualFilestat, kManualHelp, kManualInstall, kManualSafe, kManualRequirements}}, show_manual},
 };
+// clang-format on
+// clang-format off
 constexpr std::array kEncryptItems{
     MenuCommand{201, 'S', "SelectMenu", "Select the file to encrypt from a directory listing using a color bar.", {},
                 transform_command<'E', ChooseBy::listing>},
     MenuCommand{202, 'T', "Type Name ", kTypeName, {}, transform_command<'E', ChooseBy::name>},
 };
+// clang-format on
+// clang-format off
 constexpr std::array kDecryptItems{
     MenuCommand{301, 'S', "SelectMenu", "Select the file to decrypt from a directory listing using a color bar.", {},
                 transform_command<'D', ChooseBy::listing>},
     MenuCommand{302, 'T', "Type Name ", kTypeName, {}, transform_command<'D', ChooseBy::name>},
 };
+// clang-format on
+// clang-format off
 constexpr std::array kFileStatItems{
     MenuCommand{401, 'S', "SelectMenu", "Select the file to analyize from a directory listing using a color bar.", {},
                 stats_command<ChooseBy::listing>},
     MenuCommand{402, 'T', "Type Name ", kTypeName, {}, stats_command<ChooseBy::name>},
 };
+// clang-format on
+// clang-format off
 constexpr std::array kInstallItems{
     MenuCommand{501, 'R', "Retain  ", "Retain changes, save them to disk, and use these new defaults immediately.", {},
                 then_itself<config_save_dialog>},
@@ -106,10 +115,14 @@ constexpr std::array kInstallItems{
     MenuCommand{507, 'L', "Load&Use", "Load and use the defaults in the local configuration file (CLKBX.CNF).", {},
                 then_itself<config_load_dialog>},
 };
+// clang-format on
+// clang-format off
 constexpr std::array kQuitItems{
     MenuCommand{601, 'E', "Exit-DOS", "Exit Cloakbox Lite and return to DOS.", {}, end_program},
 };
+// clang-format on
 
+// clang-format off
 constexpr std::array kTitles{
     MenuTitle{'M', "Manual  ", "On-Line manual.  Use F1 in specific areas for more information.", kManualItems},
     MenuTitle{'E', "Encrypt ", "Encrypt a file to make it unreadable except to those with decryption key.",
@@ -120,6 +133,7 @@ constexpr std::array kTitles{
     MenuTitle{'I', "Install ", "Install/Alter the default configuration of Cloakbox Lite.", kInstallItems},
     MenuTitle{'Q', "Quit    ", "Quit and exit to DOS.", kQuitItems},
 };
+// clang-format on
 
 // Every record's hot key is its label's first character, and every item's id
 // is its place in the table, so the bar and the dispatch agree.
@@ -129,7 +143,8 @@ constexpr bool table_agrees() {
     if (title.label[0] != title.hot_key) return false;
     for (std::size_t i = 0; i < title.items.size(); ++i) {
       const MenuCommand& item = title.items[i];
-      if (item.label[0] != item.hot_key || item.id != menu_command_id(static_cast<int>(m), static_cast<int>(i))) return false;
+      if (item.label[0] != item.hot_key || item.id != menu_command_id(static_cast<int>(m), static_cast<int>(i)))
+        return false;
     }
   }
   return true;

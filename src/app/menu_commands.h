@@ -17,10 +17,10 @@ using MenuHandler = CommandId (*)(const MenuCommand&);
 inline constexpr CommandId kEndProgram = 0;
 
 struct MenuCommand {
-  CommandId id;             // 100 * menu + item (menu_command_id)
-  char hot_key;             // the label's first character
+  CommandId id;  // 100 * menu + item (menu_command_id)
+  char hot_key;  // the label's first character
   const char* label;
-  const char* description;  // one line for the description strip
+  const char* description;    // one line for the description strip
   ManualLocationList manual;  // the manual sections an item of the Manual menu shows
   MenuHandler run;
 };

@@ -30,7 +30,8 @@ constexpr size_t kMaxArgumentLength = sizeof config_file_name - 1;
 
 bool refuse_old_dos(std::ostream& out) {
   if (pc::dos_major_version() > 2) return false;
-  out << "\n\a" << "Cloakbox Lite requires DOS 3.0 or later for correct operation!"
+  out << "\n\a"
+      << "Cloakbox Lite requires DOS 3.0 or later for correct operation!"
       << "\n\nStoping exection!\n";
   return true;
 }
@@ -39,9 +40,10 @@ bool refuse_low_memory(std::ostream& out) {
   int free_k = free_memory_k();
   if (free_k > 30) return false;
   char needed[128];
-  std::snprintf(needed, sizeof needed,
-                "\n%dK of free RAM to run Cloakbox Lite.  This estimate may be off if your RAM", 64 - free_k);
-  out << "\n\a" << "Cloakbox Lite requires about 256K of free system memory for correct operation."
+  std::snprintf(needed, sizeof needed, "\n%dK of free RAM to run Cloakbox Lite.  This estimate may be off if your RAM",
+                64 - free_k);
+  out << "\n\a"
+      << "Cloakbox Lite requires about 256K of free system memory for correct operation."
       << "\nA 384K system with just DOS loaded is recommended.  You require another" << needed
       << "\nis fragmented.  Try rebooting your computer and running CLKBX again."
       << "\n\nStoping execution!\n";

@@ -20,8 +20,9 @@ namespace {
 template <typename WhileShown>
 void show_box(int top, int left, WhileShown while_shown) {
   ScopedWindow box;
-  box.create(WINDOW_PLAIN, top, left, top + 2, left + 3, make_attribute(live_config.alternate_bg, live_config.main_text),
-             FRAME_DOUBLE, make_attribute(live_config.alternate_bg, live_config.border_text));
+  box.create(WINDOW_PLAIN, top, left, top + 2, left + 3,
+             make_attribute(live_config.alternate_bg, live_config.main_text), FRAME_DOUBLE,
+             make_attribute(live_config.alternate_bg, live_config.border_text));
   win_open(box.get());
   pc::frame_step();
   while_shown();
@@ -36,7 +37,8 @@ void fill_title_window(TextWindow& title) {
     if (line + 1 < kLogoLines) win_printf_attr(title, text, "\n");
   }
   win_printf_attr(title, highlight, "\n\n     Easy to use custom encryption, decryption, and cryptanalysis program.");
-  win_printf_attr(title, text, "\n\n\n\n\n\n   Press function key F1 for help at any time.  Press any key to continue.");
+  win_printf_attr(title, text,
+                  "\n\n\n\n\n\n   Press function key F1 for help at any time.  Press any key to continue.");
 }
 
 }  // namespace

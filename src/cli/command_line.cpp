@@ -127,9 +127,12 @@ bool parse_key_slot(const char* text, int& slot) {
   if (parse_number(text, 1, 10, slot)) return true;
   const char c = text[0];
   if (c == '\0' || text[1] != '\0') return false;
-  if (c >= 'A' && c <= 'J') slot = c - 'A' + 1;
-  else if (c >= 'a' && c <= 'j') slot = c - 'a' + 1;
-  else return false;
+  if (c >= 'A' && c <= 'J')
+    slot = c - 'A' + 1;
+  else if (c >= 'a' && c <= 'j')
+    slot = c - 'a' + 1;
+  else
+    return false;
   return true;
 }
 
@@ -158,12 +161,18 @@ std::string take_value(CommandLine& line, std::string_view name, const char* val
 }
 
 void set_flag(CommandLine& line, std::string_view name) {
-  if (name == "force") line.force = true;
-  else if (name == "quiet") line.quiet = true;
-  else if (name == "json") line.json = true;
-  else if (name == "yes") line.yes = true;
-  else if (name == "recursive") line.recursive = true;
-  else if (name == "wipe-source") line.wipe_source = true;
+  if (name == "force")
+    line.force = true;
+  else if (name == "quiet")
+    line.quiet = true;
+  else if (name == "json")
+    line.json = true;
+  else if (name == "yes")
+    line.yes = true;
+  else if (name == "recursive")
+    line.recursive = true;
+  else if (name == "wipe-source")
+    line.wipe_source = true;
 }
 
 // What getopt_long refused: `code` is '?' or ':', `word` the argument it was
@@ -216,9 +225,7 @@ bool take_option(Parse& parse, const OptionRule& rule, const char* value) {
       }
       line.command = rule.command;
       break;
-    case OptionKind::flag:
-      set_flag(line, rule.name);
-      break;
+    case OptionKind::flag: set_flag(line, rule.name); break;
     case OptionKind::value:
       if (was_seen) {
         parse.parsed.error = "option " + long_name(rule) + " given twice";
@@ -270,8 +277,7 @@ std::string check_operands(const CommandLine& line) {
   const std::string name = command_name(line.command);
   switch (line.command) {
     case CliCommand::encrypt:
-    case CliCommand::decrypt:
-      return check_crypt_operands(line, name);
+    case CliCommand::decrypt: return check_crypt_operands(line, name);
     case CliCommand::stats:
     case CliCommand::wipe:
       if (count == 0) return name + " needs at least one FILE";
@@ -280,8 +286,7 @@ std::string check_operands(const CommandLine& line) {
       if (count > 0) return "no command for " + quoted(line.files[0]) + " (--encrypt, --decrypt, --stats or --wipe)";
       return "";
     case CliCommand::help:
-    case CliCommand::version:
-      return "";
+    case CliCommand::version: return "";
   }
   return "";
 }

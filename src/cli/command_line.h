@@ -22,7 +22,7 @@ struct CommandLine {
   int method = 0;                  // 1-5; 0 takes the configuration's default
   int key_slot = 0;                // 1-10; 0 for none
   const char* key_file = nullptr;
-  const char* config = nullptr;    // nullptr: CLKBX.CNF as the full-screen program finds it
+  const char* config = nullptr;  // nullptr: CLKBX.CNF as the full-screen program finds it
   bool force = false;
   bool quiet = false;
   bool json = false;
@@ -43,12 +43,12 @@ inline constexpr unsigned kFileCommands =
     kCryptCommands | command_bit(CliCommand::stats) | command_bit(CliCommand::wipe);
 
 struct OptionRule {
-  const char* name;      // the long name without its dashes
-  char short_name;       // '\0' for a long-only option
+  const char* name;  // the long name without its dashes
+  char short_name;   // '\0' for a long-only option
   OptionKind kind;
-  CliCommand command;  // for OptionKind::command
-  unsigned applies_to;   // the commands it goes with (not for OptionKind::command)
-  const char* described; // "--json goes only with --stats"
+  CliCommand command;     // for OptionKind::command
+  unsigned applies_to;    // the commands it goes with (not for OptionKind::command)
+  const char* described;  // "--json goes only with --stats"
 };
 
 inline constexpr std::array<OptionRule, 17> kOptions{{
@@ -61,8 +61,8 @@ inline constexpr std::array<OptionRule, 17> kOptions{{
     {"method", 'm', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"key-slot", '\0', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"key-file", 'k', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"config", '\0', OptionKind::value, CliCommand::full_screen,
-     kCryptCommands | command_bit(CliCommand::full_screen), "--encrypt and --decrypt, or alone"},
+    {"config", '\0', OptionKind::value, CliCommand::full_screen, kCryptCommands | command_bit(CliCommand::full_screen),
+     "--encrypt and --decrypt, or alone"},
     {"suffix", 'S', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"recursive", 'r', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"wipe-source", '\0', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},

@@ -43,9 +43,7 @@ bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& er
   const host::ScopedClear forget_loaded(&loaded, sizeof loaded);  // it holds the stored keys
   ConfigReadProblem problem;
   switch (config_read(name, loaded, &problem)) {
-    case ConfigRead::taken:
-      config = loaded;
-      return true;
+    case ConfigRead::taken: config = loaded; return true;
     case ConfigRead::invalid:
       if (line.config == nullptr && line.key_slot != 0) {
         report(err) << "the configuration file " << quoted(name) << " was ignored (" << why_ignored(problem)
@@ -68,7 +66,8 @@ int method_of(const CommandLine& line, const ConfigRecord& config, std::ostream&
   if (line.method != 0) return line.method;
   const int method = config.default_method_value();
   if (method >= 1 && method <= kMethodCount) return method;
-  report(err) << "the configuration's default method " << method << " is not 1 to " << kMethodCount << "; give --method\n";
+  report(err) << "the configuration's default method " << method << " is not 1 to " << kMethodCount
+              << "; give --method\n";
   return 0;
 }
 
@@ -220,24 +219,17 @@ int transform_into_stream(const CommandLine& line, const ConfigRecord& config, h
 
 int run_cli(const CommandLine& line, std::ostream& out, std::ostream& err) {
   switch (line.command) {
-    case CliCommand::help:
-      out << kUsageText;
-      return kExitDone;
-    case CliCommand::version:
-      out << kProgramName << ' ' << kProgramVersion << '\n';
-      return kExitDone;
+    case CliCommand::help: out << kUsageText; return kExitDone;
+    case CliCommand::version: out << kProgramName << ' ' << kProgramVersion << '\n'; return kExitDone;
     case CliCommand::encrypt:
     case CliCommand::decrypt: {
       const int status = run_transform(line, err);
       cipher_forget_keys();  // the key text itself is cleared as run_transform ends
       return status;
     }
-    case CliCommand::stats:
-      return run_stats(line, out, err);
-    case CliCommand::wipe:
-      return run_wipe(line, err);
-    case CliCommand::full_screen:
-      break;
+    case CliCommand::stats: return run_stats(line, out, err);
+    case CliCommand::wipe: return run_wipe(line, err);
+    case CliCommand::full_screen: break;
   }
   return kExitUsage;
 }
@@ -275,7 +267,7 @@ int run_transform(const CommandLine& line, std::ostream& err) {
   host::Opened source = host::open_source(source_name);
   if (!source.file) {
     report(err) << "cannot open " << label_of(source_name, "standard input") << ": "
-        << host::problem_text(source.problem) << '\n';
+                << host::problem_text(source.problem) << '\n';
     return kExitFailed;
   }
   const TransformSettings base{nullptr, static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};

@@ -24,17 +24,14 @@ TransformResult transform_with_progress(dos::File& source, dos::File& destinatio
 void report_failure(const TransformResult& result, const std::string& source, const std::string& destination,
                     std::ostream& err) {
   switch (result.status) {
-    case TransformStatus::done:
-      break;
+    case TransformStatus::done: break;
     case TransformStatus::read_failed:
       report(err) << "error reading " << source << ": " << host::error_text(result.error);
       break;
     case TransformStatus::write_failed:
       report(err) << "error writing " << destination << ": " << host::error_text(result.error);
       break;
-    case TransformStatus::no_memory:
-      report(err) << "not enough memory";
-      break;
+    case TransformStatus::no_memory: report(err) << "not enough memory"; break;
   }
 }
 
@@ -52,9 +49,8 @@ std::optional<host::OutputTarget> check_job_target(const FileJob& job, const dos
 }
 
 std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File& source,
-                                                   const host::OutputTarget& target,
-                                                   const TransformSettings& settings, JobProgress progress,
-                                                   std::ostream& err) {
+                                                   const host::OutputTarget& target, const TransformSettings& settings,
+                                                   JobProgress progress, std::ostream& err) {
   host::TemporaryOutput output;
   if (const host::Problem problem = output.create(target)) {
     progress.line.finish();

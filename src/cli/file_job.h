@@ -46,6 +46,5 @@ std::optional<host::OutputTarget> check_job_target(const FileJob& job, const dos
 // once complete. The identity of the file now at the target, or nothing,
 // with the true cause reported and the target as it was.
 std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File& source,
-                                                   const host::OutputTarget& target,
-                                                   const TransformSettings& settings, JobProgress progress,
-                                                   std::ostream& err);
+                                                   const host::OutputTarget& target, const TransformSettings& settings,
+                                                   JobProgress progress, std::ostream& err);

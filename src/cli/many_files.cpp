@@ -51,8 +51,8 @@ struct RunCounts {
 
 // One file of the run: true when its output (and, with --wipe-source, the
 // wipe of its source) is done.
-bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSettings& settings,
-             JobProgress progress, std::ostream& err) {
+bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSettings& settings, JobProgress progress,
+             std::ostream& err) {
   host::Opened source = host::open_for_reading(file.source.c_str());
   if (!source.file) {
     progress.line.finish();
@@ -88,8 +88,8 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
 }  // namespace
 
 std::string run_summary(int done, int skipped, int failed) {
-  return std::to_string(done) + (done == 1 ? " file" : " files") + " done, " + std::to_string(skipped) +
-         " skipped, " + std::to_string(failed) + " failed";
+  return std::to_string(done) + (done == 1 ? " file" : " files") + " done, " + std::to_string(skipped) + " skipped, " +
+         std::to_string(failed) + " failed";
 }
 
 int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err) {
@@ -108,7 +108,8 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
     uint64_t total = 0;
     for (const PlannedFile& file : plan.files) total += file.size;
-    ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting", total);
+    ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting",
+                          total);
     const host::HoldInterruptHandlers handlers_for_the_run;
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {

@@ -25,8 +25,7 @@ void add_file(const host::WalkEntry& entry, const CommandLine& line, bool in_fol
       report(err) << "skipping " << quoted(entry.path) << ": " << rule.why << '\n';
       ++plan.skipped;
       return;
-    case NameAction::pass_silently:
-      return;
+    case NameAction::pass_silently: return;
     case NameAction::refuse:
       report(err) << quoted(entry.path) << " " << rule.why << '\n';
       ++plan.failed;
@@ -36,9 +35,7 @@ void add_file(const host::WalkEntry& entry, const CommandLine& line, bool in_fol
 
 void add_walked(const host::WalkEntry& entry, const CommandLine& line, OperandPlan& plan, std::ostream& err) {
   switch (entry.kind) {
-    case host::WalkKind::file:
-      add_file(entry, line, true, plan, err);
-      return;
+    case host::WalkKind::file: add_file(entry, line, true, plan, err); return;
     case host::WalkKind::symbolic_link:
       report(err) << "skipping " << quoted(entry.path) << ": a symbolic link, not followed\n";
       ++plan.skipped;

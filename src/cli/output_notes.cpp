@@ -23,6 +23,7 @@ void report_left_temporary(const std::optional<host::LeftTemporary>& left, bool 
 void report_other_names(const host::OutputTarget& replaced, const char* destination, std::ostream& err) {
   if (!replaced.exists || replaced.links < 2) return;
   const uint64_t others = replaced.links - 1;
-  report(err) << quoted(destination) << " had " << others << (others == 1 ? " other name (a hard link); it" : " other names (hard links); they")
-              << " still hold" << (others == 1 ? "s" : "") << " the old contents\n";
+  report(err) << quoted(destination) << " had " << others
+              << (others == 1 ? " other name (a hard link); it" : " other names (hard links); they") << " still hold"
+              << (others == 1 ? "s" : "") << " the old contents\n";
 }

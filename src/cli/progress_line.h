@@ -22,8 +22,7 @@
 
 // The line's text for `done` bytes of `total` after `seconds`, "clkbx: "
 // first; `stage` may be empty.
-std::string progress_text(std::string_view what, std::string_view stage, uint64_t done, uint64_t total,
-                          double seconds);
+std::string progress_text(std::string_view what, std::string_view stage, uint64_t done, uint64_t total, double seconds);
 
 class ProgressLine {
  public:

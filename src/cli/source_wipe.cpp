@@ -56,8 +56,8 @@ bool wipe_checked_source(const CheckedOutput& checked, const TransformSettings& 
   const std::string output_label = quoted(checked.output_path);
   host::Opened output = host::open_for_reading(checked.output_path.c_str());
   if (!output.file) {
-    report_kept(checked, "its output " + output_label + " could not be read back: " +
-                             host::problem_text(output.problem), err);
+    report_kept(checked,
+                "its output " + output_label + " could not be read back: " + host::problem_text(output.problem), err);
     return false;
   }
   // The same inode: naming the output and putting it in place moved its

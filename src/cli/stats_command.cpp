@@ -101,7 +101,8 @@ void print_stats_text(std::ostream& out, const char* name, const ByteCounts& cou
   }
   out << "\nblock sums:\n";
   for (int j = 0; j < kHistogramBlocks; ++j) {
-    std::snprintf(line, sizeof line, "%3d to %3d = %llu\n", j * kValuesPerBlock, j * kValuesPerBlock + kValuesPerBlock - 1,
+    std::snprintf(line, sizeof line, "%3d to %3d = %llu\n", j * kValuesPerBlock,
+                  j * kValuesPerBlock + kValuesPerBlock - 1,
                   static_cast<ull>(blocks.sums[static_cast<std::size_t>(j)]));
     out << line;
   }
@@ -112,10 +113,10 @@ void print_stats_json(std::ostream& out, const char* name, const ByteCounts& cou
   const HistogramBlocks blocks = histogram_blocks(counts);
   out << "{\"file\": " << json_string(name);
   if (!host::is_utf8(name)) out << ", \"file_bytes\": \"" << hex_bytes(name) << '"';
-  out << ", \"characters\": " << counts.total
-      << ", \"mode\": " << static_cast<unsigned>(figures.mode) << ", \"median\": " << median_number(figures)
-      << ", \"mean\": " << figures.mean << ", \"std_dev\": " << figures.std_dev << ", \"range\": " << figures.range
-      << ", \"min\": " << figures.min_count << ", \"max\": " << figures.max_count << ", \"counts\": [";
+  out << ", \"characters\": " << counts.total << ", \"mode\": " << static_cast<unsigned>(figures.mode)
+      << ", \"median\": " << median_number(figures) << ", \"mean\": " << figures.mean
+      << ", \"std_dev\": " << figures.std_dev << ", \"range\": " << figures.range << ", \"min\": " << figures.min_count
+      << ", \"max\": " << figures.max_count << ", \"counts\": [";
   for (int v = 0; v < kByteValues; ++v) out << (v == 0 ? "" : ", ") << counts.counts[static_cast<std::size_t>(v)];
   out << "], \"block_sums\": [";
   for (int j = 0; j < kHistogramBlocks; ++j) out << (j == 0 ? "" : ", ") << blocks.sums[static_cast<std::size_t>(j)];

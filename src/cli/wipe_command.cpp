@@ -27,8 +27,8 @@ void tell_other_names(const char* name, uint64_t names, std::ostream& err) {
   if (names < 2) return;
   const uint64_t others = names - 1;
   report(err) << quoted(name) << " had " << others
-              << (others == 1 ? " other name (a hard link)" : " other names (hard links)") << ", not deleted: "
-              << (others == 1 ? "it now holds" : "they now hold")
+              << (others == 1 ? " other name (a hard link)" : " other names (hard links)")
+              << ", not deleted: " << (others == 1 ? "it now holds" : "they now hold")
               << " the last wipe pattern in place of the data\n";
 }
 
@@ -50,8 +50,7 @@ bool wipe_one(const char* name, const CommandLine& line, std::ostream& err) {
 bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::ostream& err) {
   const int64_t measured = opened.file.length64();
   const uint64_t length = measured < 0 ? 0 : static_cast<uint64_t>(measured);
-  ProgressLine progress(err, !quiet && terminal::is_terminal(2), "wiping",
-                        length * kWipePasses * kWipePatterns.size());
+  ProgressLine progress(err, !quiet && terminal::is_terminal(2), "wiping", length * kWipePasses * kWipePatterns.size());
   uint64_t patterns_begun = 0;
   int remove_error = 0;
   const uint64_t names = dos::host_link_count(opened.file.handle());
@@ -60,8 +59,8 @@ bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::o
   const WipeResult result = wipe_and_delete(
       opened.file,
       [&](const dos::FileIdentity& wiped) {
-        return wiped_file && dos::remove_host_file(dos::HostFile{wiped_file->dir, wiped_file->name, wiped},
-                                                   remove_error);
+        return wiped_file &&
+               dos::remove_host_file(dos::HostFile{wiped_file->dir, wiped_file->name, wiped}, remove_error);
       },
       [&](const WipeStep& step) {
         if (step.kind != WipeStep::pattern_starts) return;
@@ -74,18 +73,15 @@ bool wipe_opened_file(const char* name, host::Opened& opened, bool quiet, std::o
       [&](uint64_t written) { progress.update((patterns_begun - 1) * length + written); });
   progress.finish();
   switch (result) {
-    case WipeResult::wiped:
-      break;
-    case WipeResult::not_opened:
-      report(err) << "cannot wipe " << quoted(name) << '\n';
-      break;
+    case WipeResult::wiped: break;
+    case WipeResult::not_opened: report(err) << "cannot wipe " << quoted(name) << '\n'; break;
     case WipeResult::write_failed:
       report(err) << "error writing " << quoted(name) << " while wiping; it was kept, since not all of it could be "
-          << "overwritten\n";
+                  << "overwritten\n";
       break;
     case WipeResult::delete_failed:
       report(err) << quoted(name) << " was overwritten but could not be deleted: "
-          << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
+                  << (remove_error != 0 ? host::error_text(remove_error) : "the name now reaches another file") << '\n';
       break;
   }
   if (result == WipeResult::wiped || result == WipeResult::delete_failed) tell_other_names(name, names, err);

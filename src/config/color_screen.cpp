@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kColorNames[16] = {
-    "Black", "Blue",      "Green",      "Cyan",        "Red",       "Magenta",       "Brown",  "Light Gray",
+    "Black",     "Blue",       "Green",       "Cyan",       "Red",       "Magenta",       "Brown",  "Light Gray",
     "Dark Gray", "Light Blue", "Light Green", "Light Cyan", "Light Red", "Light Magenta", "Yellow", "White",
 };
 
@@ -84,8 +84,7 @@ void fill_color_screen(TextWindow& window, uint16_t text_attr) {
     // A swatch of every color on the background the dialogs use now.
     win_printf_attr(window, make_attribute(live_config.alternate_bg, k), "**");
   }
-  win_printf_attr(window, text_attr,
-                  "\n               over the desired color.  When       (Background range is 0-7)");
+  win_printf_attr(window, text_attr, "\n               over the desired color.  When       (Background range is 0-7)");
   win_printf_attr(window, text_attr, "\n               done press ");
   win_printf_attr(window, make_attribute(live_config.secondary_bg, live_config.main_text), "Ctrl+D");
   win_printf_attr(window, text_attr, " to display        (Foreground range is 0-15)");
@@ -129,8 +128,7 @@ struct SampleLine {
 constexpr SampleLine kSampleLines[] = {
     {"\n Main Cloakbox Lite colors:", &ConfigRecord::secondary_bg, &ConfigRecord::main_text},
     {nullptr, &ConfigRecord::secondary_bg, &ConfigRecord::main_text},  // the rule
-    {"\n This is the main text color on the main background color", &ConfigRecord::main_bg,
-     &ConfigRecord::main_text},
+    {"\n This is the main text color on the main background color", &ConfigRecord::main_bg, &ConfigRecord::main_text},
     {"\n This is the main text color on the secondary background color", &ConfigRecord::secondary_bg,
      &ConfigRecord::main_text},
     {"\n This is the main text color on the alternate background color", &ConfigRecord::alternate_bg,
@@ -176,8 +174,8 @@ void color_sample() {
   const PopupGuard guard{kHelpColorSample};
   const ConfigRecord& colors = work_config;
   ScopedWindow window;
-  if (!window.create(WINDOW_PLAIN, 12, 0, 24, 79, make_attribute(colors.secondary_bg, colors.main_text),
-                     FRAME_DOUBLE, make_attribute(colors.secondary_bg, colors.border_text))) {
+  if (!window.create(WINDOW_PLAIN, 12, 0, 24, 79, make_attribute(colors.secondary_bg, colors.main_text), FRAME_DOUBLE,
+                     make_attribute(colors.secondary_bg, colors.border_text))) {
     beep_error();
     return;
   }

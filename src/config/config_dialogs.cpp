@@ -34,9 +34,8 @@ uint16_t ask_config_name(ScopedWindow& window, const char* title) {
   cursor_normal();
   show_cursor(1);
   win_printf("\n  Configuration file? ");
-  const uint16_t key =
-      edit_field(config_file_name, file_name_chars, kFileNameFieldWidth, 0, keycode::enter, keycode::enter,
-                 keycode::enter);
+  const uint16_t key = edit_field(config_file_name, file_name_chars, kFileNameFieldWidth, 0, keycode::enter,
+                                  keycode::enter, keycode::enter);
   to_upper(config_file_name);
   return key;
 }
@@ -77,15 +76,12 @@ void config_load_dialog() {
   if (ask_config_name(window, "Read Configuration File") == keycode::esc) return;
 
   switch (config_read(config_file_name, work_config)) {
-    case ConfigRead::taken:
-      make_work_config_live();
-      return;
+    case ConfigRead::taken: make_work_config_live(); return;
     case ConfigRead::invalid:
       // Whatever the file put there, and any edit not yet retained, goes.
       work_config = live_config;
       break;
-    case ConfigRead::not_opened:
-      break;
+    case ConfigRead::not_opened: break;
   }
   begin_report();
   win_printf("\n  Disk error or bad config file!  Couldn't read %s!", config_file_name);

@@ -44,7 +44,9 @@ void install_sound() {
   // A loaded file may hold a NUL here; a blank keeps the rest of the line.
   setting[kSoundSettingColumn] = work_config.sound != 0 ? static_cast<char>(work_config.sound) : ' ';
   const char* const lines[] = {
-      "Sounds (beeps)", "", "6",
+      "Sounds (beeps)",
+      "",
+      "6",
       "This option allows you to enable/disable the beeps CLKBX gives you",
       "when it encounters an error.",
       "",
@@ -59,7 +61,9 @@ void install_sound() {
 
 void install_paths() {
   const char* const lines[] = {
-      "Install Help/Manual Path", "", "5",
+      "Install Help/Manual Path",
+      "",
+      "5",
       "Cloakbox allows you to place the help and manual files in any directory in",
       "your system.  This path is how Cloakbox finds its context sensitive help and",
       "on-line manual when you change directories.",

@@ -72,12 +72,9 @@ void reverse_segments_from(uint8_t* block, std::size_t from, std::size_t to, int
 
 bool kernel_set_supported(KernelSet set) {
   switch (set) {
-    case KernelSet::portable:
-      return true;
-    case KernelSet::avx2:
-      return has_avx2();
-    case KernelSet::avx512vbmi:
-      return has_avx512vbmi();
+    case KernelSet::portable: return true;
+    case KernelSet::avx2: return has_avx2();
+    case KernelSet::avx512vbmi: return has_avx512vbmi();
   }
   return false;
 }

@@ -50,9 +50,7 @@ constexpr ShuffleTables kTables = [] {
 
 CLKBX_AVX2 inline __m256i load(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
-CLKBX_AVX2 inline void store(uint8_t* at, __m256i bytes) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
-}
+CLKBX_AVX2 inline void store(uint8_t* at, __m256i bytes) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes); }
 
 CLKBX_AVX2 void xor_pad_avx2(uint8_t* block, const uint8_t* pad, std::size_t n) {
   std::size_t i = 0;

@@ -168,8 +168,7 @@ CLKBX_AVX512 std::size_t xor_held_pad(uint8_t* block, const uint8_t* pad, std::s
 }
 
 template <std::size_t kCycle>
-CLKBX_AVX512_INLINE std::size_t xor_held_pad_for(std::size_t cycle, uint8_t* block, const uint8_t* pad,
-                                                 std::size_t n) {
+CLKBX_AVX512_INLINE std::size_t xor_held_pad_for(std::size_t cycle, uint8_t* block, const uint8_t* pad, std::size_t n) {
   if constexpr (kCycle > kMaxShortPeriod) {
     return 0;
   } else {
@@ -213,8 +212,8 @@ CLKBX_AVX512 inline void store_chunk(uint8_t* block, std::size_t at, std::size_t
 }
 
 template <std::size_t kIndex, std::size_t kRound>
-CLKBX_AVX512_INLINE void fill_round_orders(__m512i (&orders)[kRound], const uint8_t* table,
-                                           std::size_t phase, std::size_t advance, std::size_t segment) {
+CLKBX_AVX512_INLINE void fill_round_orders(__m512i (&orders)[kRound], const uint8_t* table, std::size_t phase,
+                                           std::size_t advance, std::size_t segment) {
   if constexpr (kIndex < kRound) {
     orders[kIndex] = _mm512_load_si512(table + phase * kWidth);
     const std::size_t next = phase + advance;

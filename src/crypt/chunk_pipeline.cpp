@@ -60,9 +60,8 @@ struct Move {
 // is over, only what it handed on is still written.
 Move next_move(Pipeline& p, bool reading) {
   std::unique_lock hold(p.lock);
-  p.changed.wait(hold, [&] {
-    return !p.transformed.empty() || p.transforming_over || (reading && !p.free_slots.empty());
-  });
+  p.changed.wait(hold,
+                 [&] { return !p.transformed.empty() || p.transforming_over || (reading && !p.free_slots.empty()); });
   std::deque<int>* queue = nullptr;
   Move::Kind kind = Move::finish;
   if (!p.transformed.empty()) {

@@ -63,15 +63,9 @@ void cipher_by_pads(uint8_t* block, std::size_t n, const cipher_detail::KeyPads&
   using namespace cipher_detail;
   const BlockKernels& kernels = active_block_kernels();
   switch (method) {
-    case 1:
-      kernels.xor_short_period_pad(block, pads.pad(key_pad), n, pads.length);
-      break;
-    case 2:
-      reverse_then_xor(block, n, pads.segment, nullptr);
-      break;
-    case 3:
-      kernels.xor_pad(block, pads.pad(stream_pad), n);
-      break;
+    case 1: kernels.xor_short_period_pad(block, pads.pad(key_pad), n, pads.length); break;
+    case 2: reverse_then_xor(block, n, pads.segment, nullptr); break;
+    case 3: kernels.xor_pad(block, pads.pad(stream_pad), n); break;
     case 4:
       if (encrypt) {
         xor_then_reverse(block, n, pads.segment, pads.pad(stream_pad), pads.pad(stream_pad_reversed));
@@ -87,8 +81,7 @@ void cipher_by_pads(uint8_t* block, std::size_t n, const cipher_detail::KeyPads&
         reverse_then_xor(block, n, pads.segment, pads.pad(both_pad));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

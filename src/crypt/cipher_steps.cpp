@@ -87,5 +87,6 @@ void xor_with_keystream(uint8_t* block, int16_t n, const char* key) {
 void reverse_segments(uint8_t* block, int16_t n, const char* key) {
   const std::size_t length = usable_key_length(key);
   if (!has_bytes(block, n) || length == 0) return;
-  cipher_detail::reverse_in_segments(block, static_cast<std::size_t>(n), cipher_detail::segment_length(key_sum(key), length));
+  cipher_detail::reverse_in_segments(block, static_cast<std::size_t>(n),
+                                     cipher_detail::segment_length(key_sum(key), length));
 }

@@ -91,16 +91,15 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
   win_printf("\n  OK to erase %s (Y/N)? ", name);
   last_key = read_yes_no_input(window.get());  // typed, or a click on the Y or the N
   switch (last_key) {
-    case keycode::esc:
-      return true;
+    case keycode::esc: return true;
     case 'N': {
       win_printf("N");
       win_printf("\n\n  Change the filename or press enter to use the default.  Use F1 for Help!");
       win_printf("\n\n  New name of output file? ");
       PathText typed;
       copy_text(typed, name);
-      last_key = edit_field(typed, file_name_chars, kFileNameFieldWidth, 0, keycode::enter, keycode::enter,
-                            keycode::enter);
+      last_key =
+          edit_field(typed, file_name_chars, kFileNameFieldWidth, 0, keycode::enter, keycode::enter, keycode::enter);
       if (last_key == keycode::esc) return false;
       trim_spaces(typed);
       to_upper(typed);
@@ -116,9 +115,7 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
       win_printf("Y");
       choice = OutputChoice{std::move(host_path), asked_about};
       return true;
-    default:
-      beep_error();
-      return false;
+    default: beep_error(); return false;
   }
 }
 
@@ -135,8 +132,7 @@ dos::File open_source(const char* source) {
 // may not be written (read-only, no permission, no regular file, a link to
 // nothing, the source itself), it is no longer the file the question was
 // about, or no temporary can be made in its directory.
-bool prepare_output(PathText& destination, const char* source, const dos::File& input,
-                    host::TemporaryOutput& output) {
+bool prepare_output(PathText& destination, const char* source, const dos::File& input, host::TemporaryOutput& output) {
   OutputChoice choice;
   if (confirm_overwrite(destination, source, &choice) == 1 && choice.host_path) {
     host::OutputExpectation expected;

@@ -90,8 +90,7 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
 // Reading and writing on threads of their own while this thread transforms;
 // nullopt when that could not start (nothing was read then).
 std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File& destination,
-                                                    const TransformSettings& settings,
-                                                    const BlockObserver& observer) {
+                                                    const TransformSettings& settings, const BlockObserver& observer) {
   TransformResult result;
   // Counted and recorded on the workers' threads, read here once they have ended.
   uint64_t bytes_read = 0;

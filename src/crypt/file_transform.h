@@ -17,8 +17,7 @@
 // 256 KiB: the pipeline's three chunks stay within one core's 1 MiB
 // second-level cache as they pass between the two threads.
 inline constexpr std::size_t kTransformChunkBlocks = 16;
-inline constexpr std::size_t kTransformChunkBytes =
-    kTransformChunkBlocks * static_cast<std::size_t>(kCipherBlockBytes);
+inline constexpr std::size_t kTransformChunkBytes = kTransformChunkBlocks * static_cast<std::size_t>(kCipherBlockBytes);
 
 struct TransformSettings {
   const char* key;      // 1 to 40 characters
@@ -27,15 +26,15 @@ struct TransformSettings {
 };
 
 enum class TransformStatus : uint8_t {
-  done,           // the whole source was read and every byte written
-  read_failed,    // the source reported an error
-  write_failed,   // the destination reported an error or stored fewer bytes than asked
-  no_memory,      // not even one block's buffer could be had
+  done,          // the whole source was read and every byte written
+  read_failed,   // the source reported an error
+  write_failed,  // the destination reported an error or stored fewer bytes than asked
+  no_memory,     // not even one block's buffer could be had
 };
 
 struct TransformResult {
   TransformStatus status = TransformStatus::done;
-  uint64_t blocks = 0;         // blocks transformed, the last one of 0 to 16383 bytes
+  uint64_t blocks = 0;  // blocks transformed, the last one of 0 to 16383 bytes
   uint64_t bytes_read = 0;
   uint64_t bytes_written = 0;
   int error = 0;  // read_failed, write_failed: the host's error number of the failing call

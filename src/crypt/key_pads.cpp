@@ -28,7 +28,8 @@ void fill_repeating(uint8_t* pad, const uint8_t* pattern, std::size_t period) {
 
 void place_pads(KeyPads& pads, std::size_t placement) {
   if (pads.placement == placement) return;
-  for (auto& storage : pads.storage) std::memmove(storage.data() + placement, storage.data() + pads.placement, kPadBytes);
+  for (auto& storage : pads.storage)
+    std::memmove(storage.data() + placement, storage.data() + pads.placement, kPadBytes);
   pads.placement = placement;
 }
 

@@ -42,8 +42,7 @@ std::string repeat(char c, std::size_t count) { return std::string(count, c); }
 std::array<uint16_t, kFieldCount> print_form(TextWindow& window, const char* source, PathText& destination) {
   std::array<uint16_t, kFieldCount> starts{};
   win_printf("\n  Key               Contents of Key                   Enc/Dec Methods are:");
-  win_printf("\n  %s   %s      %s", repeat('\xCD', 3).c_str(), repeat('\xCD', 40).c_str(),
-             repeat('\xCD', 20).c_str());
+  win_printf("\n  %s   %s      %s", repeat('\xCD', 3).c_str(), repeat('\xCD', 40).c_str(), repeat('\xCD', 20).c_str());
   for (int k = 0; k < kStoredKeys; ++k) {
     char stored[kKeyTextSize];
     const host::ScopedClear clear_stored(stored, sizeof stored);  // a copy of a key
@@ -92,8 +91,8 @@ uint16_t edit_method() {
 
 // The key field; Ctrl+K copies a stored key in and the field is edited again.
 uint16_t edit_key() {
-  uint16_t key = edit_field(key_text, "", static_cast<uint16_t>(kKeyMaxLength), 0, keycode::up, keycode::down,
-                            keycode::ctrl_k);
+  uint16_t key =
+      edit_field(key_text, "", static_cast<uint16_t>(kKeyMaxLength), 0, keycode::up, keycode::down, keycode::ctrl_k);
   if (key == keycode::ctrl_k) {
     const uint8_t slot = choose_stored_key();
     if (slot < kStoredKeys) copy_field(key_text, work_config.keys[slot]);
@@ -104,9 +103,7 @@ uint16_t edit_key() {
 
 }  // namespace
 
-bool method_text_valid(const char* text) {
-  return text[0] >= '1' && text[0] <= '0' + kMethodCount && text[1] == '\0';
-}
+bool method_text_valid(const char* text) { return text[0] >= '1' && text[0] <= '0' + kMethodCount && text[1] == '\0'; }
 
 int options_dialog(const char* source, char mode) {
   const PopupGuard guard{kHelpOptionsDialog};
@@ -121,8 +118,8 @@ int options_dialog(const char* source, char mode) {
     beep_error();
     return 0;
   }
-  const std::string title = std::string{TITLE_OPEN, ' '} + (mode == 'E' ? "Encrypt File" : "Decrypt File") +
-                            std::string{' ', TITLE_CLOSE};
+  const std::string title =
+      std::string{TITLE_OPEN, ' '} + (mode == 'E' ? "Encrypt File" : "Decrypt File") + std::string{' ', TITLE_CLOSE};
   win_set_title(window.get(), TITLE_TOP_CENTER, title);
   win_open(window.get());
   const std::array<uint16_t, kFieldCount> starts = print_form(window.get(), source, destination);
@@ -133,14 +130,11 @@ int options_dialog(const char* source, char mode) {
   show_cursor(1);
   while (last_key != keycode::esc && !finished) {
     field = next_field(field, last_key);
-    win_goto(&window.get(), starts[static_cast<std::size_t>(field)] >> 8, starts[static_cast<std::size_t>(field)] & 0xFF);
+    win_goto(&window.get(), starts[static_cast<std::size_t>(field)] >> 8,
+             starts[static_cast<std::size_t>(field)] & 0xFF);
     switch (field) {
-      case kMethodField:
-        last_key = edit_method();
-        break;
-      case kKeyField:
-        last_key = edit_key();
-        break;
+      case kMethodField: last_key = edit_method(); break;
+      case kKeyField: last_key = edit_key(); break;
       default:
         last_key = edit_field(destination, file_name_chars, static_cast<uint16_t>(kDestinationFieldWidth), 0,
                               keycode::up, keycode::down, keycode::enter);

@@ -69,7 +69,8 @@ bool open_windows(BrowserWindows& w, int count) {
   TextWindow& heading = w.heading.get();
   win_set_title(heading, TITLE_TOP_CENTER, heading_title(count));
   win_printf_attr(heading, text_attr, "                  Date     File     Information on common file extensions.\n");
-  win_printf_attr(heading, text_attr, "  Name of File  MM/DD/YY   Size   .EXT  A quick description of common useage.\n");
+  win_printf_attr(heading, text_attr,
+                  "  Name of File  MM/DD/YY   Size   .EXT  A quick description of common useage.\n");
   const std::string ruler = "  " + std::string(12, '\x16') + "  " + std::string(8, '\x16') + "  " +
                             std::string(6, '\x16') + "  " + std::string(43, '\x16');
   win_printf_attr(heading, text_attr, "%s", ruler.c_str());
@@ -81,8 +82,7 @@ bool open_windows(BrowserWindows& w, int count) {
 
   TextWindow& list = w.list.get();
   for (int row = 0; row < kListPageRows; ++row) {
-    win_printf_attr(list, text_attr, "%*s%-*s", kLineWidth, "", kPanelWidth - kLineWidth,
-                    kExtensions[row]);
+    win_printf_attr(list, text_attr, "%*s%-*s", kLineWidth, "", kPanelWidth - kLineWidth, kExtensions[row]);
     if (row + 1 < kListPageRows) win_printf_attr(list, text_attr, "\n");
   }
 
@@ -177,19 +177,13 @@ int16_t dir_browse(int16_t count) {
         at = ListPosition{};
         drawn = Drawn{};
         break;
-      case 'W':
-        wipe_selected(dir_table.entries[selected]);
-        break;
+      case 'W': wipe_selected(dir_table.entries[selected]); break;
       case keycode::enter:
         copy_text(chosen_file, work_dir);
         path_join(chosen_file, dir_table.entries[selected].name);
         return static_cast<int16_t>(selected);
-      case keycode::esc:
-        cancel_flag = 1;
-        return 0;
-      default:
-        beep_error();
-        break;
+      case keycode::esc: cancel_flag = 1; return 0;
+      default: beep_error(); break;
     }
   }
 }

@@ -75,17 +75,19 @@ void dir_sort_menu() {
     char answer[2] = {sort_key, '\0'};
     const uint16_t key = ask_box('C', 25, text, &help, 1, answer);
     switch (key) {
-      case 'N': case 'n': case 'D': case 'd': case 'F': case 'f':
+      case 'N':
+      case 'n':
+      case 'D':
+      case 'd':
+      case 'F':
+      case 'f':
         sort_key = static_cast<char>(key & ~0x20);
         dir_sort(order_for(sort_key, sort_direction));
         return;
-      case 'S': case 's':
-        sort_direction = sort_direction == 'F' ? 'B' : 'F';
-        break;
-      case keycode::esc:
-        return;
-      default:
-        break;  // the field emptied: ask again
+      case 'S':
+      case 's': sort_direction = sort_direction == 'F' ? 'B' : 'F'; break;
+      case keycode::esc: return;
+      default: break;  // the field emptied: ask again
     }
   }
 }

@@ -35,17 +35,13 @@ bool move_in_list(ListPosition& position, uint16_t key, int count) {
         if (t + r < n - 1) ++t;
       }
       return true;
-    case keycode::pgup:
-      t = std::max(t - kListPageRows, 0);
-      return true;
+    case keycode::pgup: t = std::max(t - kListPageRows, 0); return true;
     case keycode::pgdn:
       if (n - kListPageRows + r > t) t = n - r > t + kListPageRows ? t + kListPageRows : n - r - 1;
       t = std::max(t, 0);
       if (t + r > n - 1) r = n - t - 1;
       return true;
-    case keycode::home:
-      r = 0;
-      return true;
+    case keycode::home: r = 0; return true;
     case keycode::end:
       r = kLastRow;
       if (t + r > n - 1) r = n - t - 1;
@@ -58,8 +54,7 @@ bool move_in_list(ListPosition& position, uint16_t key, int count) {
       t = std::max(n - kListPageRows, 0);
       r = n - t - 1;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -30,12 +30,8 @@ void show_step(const WipeStep& step, const char* path) {
                  static_cast<unsigned long long>(step.length / 1024 + (step.length % 1024 != 0 ? 1 : 0)),
                  step.pattern->name);
       break;
-    case WipeStep::pass_ends:
-      win_printf("\n");
-      break;
-    case WipeStep::deleting:
-      win_printf("\n Deleting %s", path);
-      break;
+    case WipeStep::pass_ends: win_printf("\n"); break;
+    case WipeStep::deleting: win_printf("\n Deleting %s", path); break;
   }
   // The line shows before a long write starts, not when it is over.
   pc::present();

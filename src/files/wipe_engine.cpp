@@ -98,8 +98,8 @@ WipeResult wipe_and_delete(dos::File& file, const WipeDelete& delete_file, const
   } catch (const std::bad_alloc&) {
   }
   uint8_t small[4096];
-  const std::span<uint8_t> block =
-      large ? std::span<uint8_t>(large.get(), block_size) : std::span<uint8_t>(small, std::min(block_size, sizeof small));
+  const std::span<uint8_t> block = large ? std::span<uint8_t>(large.get(), block_size)
+                                         : std::span<uint8_t>(small, std::min(block_size, sizeof small));
   for (int pass = 1; pass <= kWipePasses; ++pass) {
     bool pass_failed = false;
     for (const WipePattern& pattern : kWipePatterns) {

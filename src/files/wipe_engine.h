@@ -64,5 +64,5 @@ WipeResult wipe_and_delete(const dos::HostFile& file, const WipeProgress& progre
 // file not overwritten in full is kept, so it can be wiped again: deleted,
 // its unwritten data would stay on the disk with no name to reach it by.
 using WipeDelete = std::function<bool(const dos::FileIdentity& wiped)>;
-WipeResult wipe_and_delete(dos::File& file, const WipeDelete& delete_file,
-                           const WipeProgress& progress = {}, const WipeWritten& written = {});
+WipeResult wipe_and_delete(dos::File& file, const WipeDelete& delete_file, const WipeProgress& progress = {},
+                           const WipeWritten& written = {});

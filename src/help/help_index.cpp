@@ -39,8 +39,8 @@ int load_index(HelpIndex& index, BookHome& home, const char* file) {
   for (int k = 0; k < kIndexEntries; ++k) {
     const uint8_t* record = bytes + k * 6;
     index[static_cast<size_t>(k)].id = static_cast<int16_t>(record[0] | record[1] << 8);
-    index[static_cast<size_t>(k)].offset = static_cast<uint32_t>(record[2] | record[3] << 8 | record[4] << 16) |
-                                           static_cast<uint32_t>(record[5]) << 24;
+    index[static_cast<size_t>(k)].offset =
+        static_cast<uint32_t>(record[2] | record[3] << 8 | record[4] << 16) | static_cast<uint32_t>(record[5]) << 24;
   }
   return 1;
 }

@@ -88,16 +88,10 @@ void show_text(dos::File& text, TextWindow& window) {
     for (int32_t k = 0; k < got; ++k) {
       const uint8_t byte = chunk[static_cast<size_t>(k)];
       switch (byte) {
-        case kToggleText:
-          secondary_text = !secondary_text;
-          break;
-        case kToggleBackground:
-          secondary_bg = !secondary_bg;
-          break;
-        case kCarriageReturn:
-          break;
-        case kEndOfText:
-          return;
+        case kToggleText: secondary_text = !secondary_text; break;
+        case kToggleBackground: secondary_bg = !secondary_bg; break;
+        case kCarriageReturn: break;
+        case kEndOfText: return;
         default:
           win_buf_putc(window,
                        make_attribute(secondary_bg ? live_config.secondary_bg : live_config.alternate_bg,

@@ -66,18 +66,12 @@ uint16_t wait_for_key() {
 // The page after page p for the key, or -1 to leave the viewer.
 int next_page(uint16_t key, int p, int count) {
   switch (key) {
-    case keycode::esc:
-      return -1;
-    case keycode::home:
-      return 0;
-    case keycode::end:
-      return count - 1;
-    case keycode::pgup:
-      return p == 0 ? count - 1 : p - 1;
-    case keycode::pgdn:
-      return p == count - 1 ? 0 : p + 1;
-    default:
-      return p + 1 < count ? p + 1 : -1;
+    case keycode::esc: return -1;
+    case keycode::home: return 0;
+    case keycode::end: return count - 1;
+    case keycode::pgup: return p == 0 ? count - 1 : p - 1;
+    case keycode::pgdn: return p == count - 1 ? 0 : p + 1;
+    default: return p + 1 < count ? p + 1 : -1;
   }
 }
 

@@ -202,17 +202,10 @@ TextWindow* win_open(TextWindow& window) {
   vid_goto(window.top, window.left, screen_cursor);
   vid_read_block(window.bottom - window.top + 1, window.right - window.left + 1, window.saved, screen_cursor);
   switch (window.style) {
-    case WINDOW_EXPLODE:
-      open_explode(window);
-      break;
-    case WINDOW_ROLL_DOWN:
-      open_roll_down(window);
-      break;
-    case WINDOW_PLAIN:
-      open_plain(window);
-      break;
-    default:
-      break;
+    case WINDOW_EXPLODE: open_explode(window); break;
+    case WINDOW_ROLL_DOWN: open_roll_down(window); break;
+    case WINDOW_PLAIN: open_plain(window); break;
+    default: break;
   }
   win_goto(&window, window.cursor_row, window.cursor_column);
   return &window;
@@ -313,12 +306,8 @@ int draw_title() {
   int row = window.top;
   int column = window.left + 2;
   switch (window.placement) {
-    case TITLE_TOP_CENTER:
-      column = centre;
-      break;
-    case TITLE_TOP_RIGHT:
-      column = flush_right;
-      break;
+    case TITLE_TOP_CENTER: column = centre; break;
+    case TITLE_TOP_RIGHT: column = flush_right; break;
     case TITLE_BOTTOM_CENTER:
       row = window.bottom;
       column = centre;
@@ -327,8 +316,7 @@ int draw_title() {
       row = window.bottom;
       column = flush_right;
       break;
-    default:
-      break;
+    default: break;
   }
   vid_goto(row, column, screen_cursor);
   vid_set_attr(window.frame_attr, screen_cursor);

@@ -53,22 +53,22 @@ inline constexpr char TITLE_CLOSE = '\x11';
 // the title copy. A record not made by win_create has a mark other than
 // VALID_WINDOW and is not a window.
 struct TextWindow {
-  uint8_t state = 0;                     // WINDOW_CLOSED or WINDOW_OPEN
-  uint8_t style = 0;                     // WindowStyle
-  std::string title;                     // meaningful only while placement is not 0
-  uint8_t placement = TITLE_NONE;        // TitlePlacement
-  int8_t top = 0;                        // screen rows and columns of the frame lines
+  uint8_t state = 0;               // WINDOW_CLOSED or WINDOW_OPEN
+  uint8_t style = 0;               // WindowStyle
+  std::string title;               // meaningful only while placement is not 0
+  uint8_t placement = TITLE_NONE;  // TitlePlacement
+  int8_t top = 0;                  // screen rows and columns of the frame lines
   int8_t left = 0;
   int8_t bottom = 0;
   int8_t right = 0;
-  char frame[7] = {};                    // six frame characters and a NUL
-  uint16_t frame_attr = 0;               // frame and title (low 8 bits)
-  uint16_t text_attr = 0;                // blank interior and plain text (low 8 bits)
-  int8_t cursor_row = 0;                 // 0-based, inside the interior
+  char frame[7] = {};       // six frame characters and a NUL
+  uint16_t frame_attr = 0;  // frame and title (low 8 bits)
+  uint16_t text_attr = 0;   // blank interior and plain text (low 8 bits)
+  int8_t cursor_row = 0;    // 0-based, inside the interior
   int8_t cursor_column = 0;
-  std::vector<uint16_t> content;         // the interior's own picture, row after row
-  std::vector<uint16_t> saved;           // the cells the open window covers, frame included
-  uint16_t mark = 0;                     // VALID_WINDOW while the record is a window
+  std::vector<uint16_t> content;  // the interior's own picture, row after row
+  std::vector<uint16_t> saved;    // the cells the open window covers, frame included
+  uint16_t mark = 0;              // VALID_WINDOW while the record is a window
 };
 
 // Where the screen's focus was, saved around a pop-up.
@@ -77,7 +77,7 @@ struct ScreenContext {
   uint16_t cursor = 0;           // its cursor as row << 8 | column
   int16_t column = 0;
   uint16_t row = 0;
-  uint8_t bios_column = 0;       // BIOS cursor on page 0
+  uint8_t bios_column = 0;  // BIOS cursor on page 0
   uint8_t bios_row = 0;
 };
 
@@ -95,8 +95,8 @@ inline int window_width(const TextWindow& window) { return window.right - window
 // -2 when a buffer cannot be allocated (the record is then not a window).
 // The first window of the run, or the first after all were destroyed, checks
 // the video mode.
-int win_create(TextWindow& window, uint8_t style, int top, int left, int bottom, int right,
-               uint16_t text_attr, std::string_view frame, uint16_t frame_attr);
+int win_create(TextWindow& window, uint8_t style, int top, int left, int bottom, int right, uint16_t text_attr,
+               std::string_view frame, uint16_t frame_attr);
 // Releases the buffers and the title; the screen is not touched. Expects a
 // closed window; a record that is not a window is ignored.
 void win_destroy(TextWindow& window);

@@ -7,7 +7,7 @@
 #include "screen/window.h"
 
 struct InteriorCell {
-  int row;     // 0-based inside the interior, as win_goto counts
+  int row;  // 0-based inside the interior, as win_goto counts
   int column;
 };
 

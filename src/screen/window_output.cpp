@@ -87,18 +87,13 @@ Pen pen_of(const TextWindow& window) {
 void put_char(TextWindow& window, uint16_t attribute, uint8_t character, Destination destination) {
   Pen pen = pen_of(window);
   switch (character) {
-    case 0:
-      break;
-    case 8:
-      back_space(window, pen);
-      break;
+    case 0: break;
+    case 8: back_space(window, pen); break;
     case 9:
       for (int i = 0; i < kTabBlanks; ++i) put_char(window, attribute, ' ', destination);
       pen = pen_of(window);
       break;
-    case 10:
-      next_line(window, attribute, destination, pen);
-      break;
+    case 10: next_line(window, attribute, destination, pen); break;
     default:
       store_cell(window, attribute, character, destination, pen);
       // Wrapping is eager: the cursor never rests beyond the interior.
@@ -240,8 +235,7 @@ int win_scroll(int direction) {
       move_block(height, width - 1, top + 1, left + 1, top + 1, left + 2);
       blank_line(top + 1, left + 1, height, 1);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -8,19 +8,19 @@
 #include "state/text_sizes.h"
 
 struct ConfigRecord {
-  uint8_t marker;          // always 0 in a valid file
-  uint8_t border_text;     // window border text color, 0-15
-  uint8_t main_bg;         // main background color, 0-7
-  uint8_t secondary_bg;    // secondary background color, 0-7
-  uint8_t alternate_bg;    // alternate background color, 0-7
-  uint8_t main_text;       // main text color, 0-15
-  uint8_t secondary_text;  // secondary text color, 0-15
-  uint8_t reserved;        // kept as loaded
-  uint8_t reserved_word[2];  // 16-bit, little-endian; kept as loaded
-  uint8_t sound;             // 'Y' beeps on errors
+  uint8_t marker;                          // always 0 in a valid file
+  uint8_t border_text;                     // window border text color, 0-15
+  uint8_t main_bg;                         // main background color, 0-7
+  uint8_t secondary_bg;                    // secondary background color, 0-7
+  uint8_t alternate_bg;                    // alternate background color, 0-7
+  uint8_t main_text;                       // main text color, 0-15
+  uint8_t secondary_text;                  // secondary text color, 0-15
+  uint8_t reserved;                        // kept as loaded
+  uint8_t reserved_word[2];                // 16-bit, little-endian; kept as loaded
+  uint8_t sound;                           // 'Y' beeps on errors
   char help_path[kHelpPathMaxLength + 1];  // NUL-terminated, at most 60 characters
   char keys[10][kKeyTextSize];             // stored keys A to J, each at most 40 characters
-  uint8_t default_method[2];  // 16-bit, little-endian
+  uint8_t default_method[2];               // 16-bit, little-endian
 
   uint16_t reserved_word_value() const { return static_cast<uint16_t>(reserved_word[0] | reserved_word[1] << 8); }
   void set_reserved_word(uint16_t value) {
@@ -55,5 +55,4 @@ extern PathText config_file_name;
 // shows for a long host name (LONGNA~1.TXT) can be typed back. The line
 // editor takes a '/' typed into such a field as '\', the host's separator
 // written the DOS way.
-inline constexpr const char* file_name_chars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:~";
+inline constexpr const char* file_name_chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.\\:~";

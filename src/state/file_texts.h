@@ -5,9 +5,9 @@
 
 #include "state/text_sizes.h"
 
-extern PathText work_dir;     // at most 76 characters are set from the current directory
+extern PathText work_dir;  // at most 76 characters are set from the current directory
 extern PathText chosen_file;
-extern int16_t cancel_flag;    // 1 once a line edit of the current file command ended with Esc
+extern int16_t cancel_flag;  // 1 once a line edit of the current file command ended with Esc
 
 // The current directory of the current drive, at most 76 characters. A
 // longer one (possible on the host, never on DOS) is left empty, which names

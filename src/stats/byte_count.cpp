@@ -1,8 +1,8 @@
 // Counting the bytes: the hot loop of FileStat.
 #include "platform/host/host_cpus.h"
+#include "stats/byte_count_kernels.h"
 #include "stats/byte_count_parts.h"
 #include "stats/byte_stats.h"
-#include "stats/byte_count_kernels.h"
 
 namespace {
 

@@ -42,7 +42,8 @@ struct NibbleMasks {
 alignas(64) constexpr std::array<uint8_t, 64> kGatherBit = [] {
   std::array<uint8_t, 64> order{};
   for (int bit = 0; bit < 8; ++bit)
-    for (int word = 0; word < 8; ++word) order[static_cast<std::size_t>(bit * 8 + word)] = static_cast<uint8_t>(word * 8 + bit);
+    for (int word = 0; word < 8; ++word)
+      order[static_cast<std::size_t>(bit * 8 + word)] = static_cast<uint8_t>(word * 8 + bit);
   return order;
 }();
 
@@ -76,10 +77,9 @@ CLKBX_COUNT512_INLINE void bit_planes(const uint8_t* block, __m512i (&bits)[8]) 
 
 // The 16 masks of the values of four bits, the first the highest:
 // masks[v] marks the bytes whose four bits read v.
-CLKBX_COUNT512_INLINE void value_masks(__m512i a, __m512i b, __m512i c, __m512i d,
-                                       __m512i (&masks)[kNibbleValues]) {
-  const __m512i ab[4] = {_mm512_ternarylogic_epi64(a, b, a, 0x03), _mm512_andnot_si512(a, b),
-                                     _mm512_andnot_si512(b, a), _mm512_and_si512(a, b)};
+CLKBX_COUNT512_INLINE void value_masks(__m512i a, __m512i b, __m512i c, __m512i d, __m512i (&masks)[kNibbleValues]) {
+  const __m512i ab[4] = {_mm512_ternarylogic_epi64(a, b, a, 0x03), _mm512_andnot_si512(a, b), _mm512_andnot_si512(b, a),
+                         _mm512_and_si512(a, b)};
   for (std::size_t x = 0; x < 4; ++x) {
     const __m512i c0 = _mm512_andnot_si512(c, ab[x]);
     const __m512i c1 = _mm512_and_si512(c, ab[x]);
@@ -92,8 +92,7 @@ CLKBX_COUNT512_INLINE void value_masks(__m512i a, __m512i b, __m512i c, __m512i 
 
 // Adds the counts of `blocks` blocks to sums[16h + l], eight partial sums
 // per value. The 16 sums of one upper value stay in registers.
-CLKBX_COUNT512_INLINE void count_chunk(const NibbleMasks& masks, std::size_t blocks,
-                                       __m512i (&sums)[256]) {
+CLKBX_COUNT512_INLINE void count_chunk(const NibbleMasks& masks, std::size_t blocks, __m512i (&sums)[256]) {
   for (std::size_t h = 0; h < kNibbleValues; ++h) {
     __m512i sum[kNibbleValues];
 #pragma GCC unroll 16

@@ -165,8 +165,7 @@ bool count_file_planned(const dos::File& file, ByteCounts& counts, const CountPr
   const ReadAt read_next = [handle](uint64_t, uint8_t* buffer, uint32_t count) {
     return dos::read_file(handle, buffer, count);
   };
-  return count_source(read_next, 0, 0, counts, progress, Plan{.two_parts = false, .chunk_bytes = plan.chunk_bytes})
-      .ok;
+  return count_source(read_next, 0, 0, counts, progress, Plan{.two_parts = false, .chunk_bytes = plan.chunk_bytes}).ok;
 }
 
 }  // namespace byte_count

@@ -26,8 +26,8 @@ struct ByteCounts {
 };
 
 struct ByteFigures {
-  uint64_t mean = 0;         // byte_sum / total, truncated; 0 for no bytes
-  uint8_t mode = 0;          // the byte value counted most often, the lowest among ties
+  uint64_t mean = 0;  // byte_sum / total, truncated; 0 for no bytes
+  uint8_t mode = 0;   // the byte value counted most often, the lowest among ties
   uint64_t max_count = 0;
   uint64_t min_count = 0;
   uint64_t range = 0;        // max_count - min_count + 1; 0 for no bytes
@@ -40,8 +40,8 @@ struct ByteFigures {
 struct HistogramBlocks {
   std::array<uint64_t, kHistogramBlocks> sums{};  // sums[j]: counts of the values 16j to 16j+15
   uint64_t largest = 0;
-  uint64_t scale = 1;     // bytes per bar character
-  int longest_bar = 49;   // no bar is longer
+  uint64_t scale = 1;    // bytes per bar character
+  int longest_bar = 49;  // no bar is longer
 };
 
 // Adds every byte to the counts.

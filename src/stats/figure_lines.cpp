@@ -93,7 +93,8 @@ void lay_out(std::span<const Field> fields, FigureLine& out) {
   bool done = false;
   for (int gap = kWidestGap; gap >= 1 && !done; --gap) done = fits({gap, false, false});
   if (!done) done = fits({1, true, false});
-  if (!done && !fits({1, true, true})) std::memcpy(line.text + room - kEllipsis.size(), kEllipsis.data(), kEllipsis.size());
+  if (!done && !fits({1, true, true}))
+    std::memcpy(line.text + room - kEllipsis.size(), kEllipsis.data(), kEllipsis.size());
   copy_text(out.text, line.text);
 }
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr uint8_t kLineH = 205;         // double horizontal line
-constexpr uint8_t kRuleEndLeft = 212;   // closing rules: single down, double left end
+constexpr uint8_t kLineH = 205;        // double horizontal line
+constexpr uint8_t kRuleEndLeft = 212;  // closing rules: single down, double left end
 constexpr uint8_t kRuleEndRight = 190;
-constexpr uint8_t kHeadLeft = 213;      // the histogram's heading rule
+constexpr uint8_t kHeadLeft = 213;  // the histogram's heading rule
 constexpr uint8_t kHeadRight = 184;
 constexpr uint8_t kBarMark = 16;
 constexpr uint8_t kBarEven = 178;

@@ -166,17 +166,10 @@ uint16_t ask_in_box(TextWindow& box, char box_kind, const char* choices, uint16_
       win_printf_attr(box, text_attr, "\n\n Press any key to continue ... ");
       win_open(box);
       return read_key();
-    case 'Y':
-      return ask_yes_no(box, text_attr);
-    case 'C':
-      win_open(box);
-      return ask_character(answer, choices);
-    case 'S':
-      win_open(box);
-      return ask_line(answer, choices, answer_len);
-    default:
-      win_open(box);
-      return ask_answer_key(choices);
+    case 'Y': return ask_yes_no(box, text_attr);
+    case 'C': win_open(box); return ask_character(answer, choices);
+    case 'S': win_open(box); return ask_line(answer, choices, answer_len);
+    default: win_open(box); return ask_answer_key(choices);
   }
 }
 

@@ -72,12 +72,8 @@ void apply_key(Field& field, uint16_t key, bool exit_key, const char* allowed) {
     case keycode::right:
       if (field.pos < field.length) ++field.pos;
       break;
-    case keycode::home:
-      field.pos = 0;
-      break;
-    case keycode::end:
-      field.pos = field.length;
-      break;
+    case keycode::home: field.pos = 0; break;
+    case keycode::end: field.pos = field.length; break;
     case keycode::ins:
       field.insert = !field.insert;
       if (field.insert)
@@ -106,8 +102,7 @@ void apply_key(Field& field, uint16_t key, bool exit_key, const char* allowed) {
       if (field.pos < field.length) field.length = field.pos + 1;
       break;
     case keycode::enter:
-    case keycode::esc:
-      break;
+    case keycode::esc: break;
     default:
       // An exit key ends the edit without being typed.
       if (!exit_key) type_character(field, key, allowed);

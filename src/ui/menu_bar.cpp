@@ -229,24 +229,14 @@ KeyOutcome bar_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
   const int menus = screen.menus();
   switch (key) {
     case keycode::enter:
-    case keycode::down:
-      open_first_item(screen, at);
-      break;
-    case keycode::right:
-      at.menu = (at.menu + 1) % menus;
-      break;
-    case keycode::left:
-      at.menu = (at.menu + menus - 1) % menus;
-      break;
-    case keycode::home:
-      at.menu = 0;
-      break;
+    case keycode::down: open_first_item(screen, at); break;
+    case keycode::right: at.menu = (at.menu + 1) % menus; break;
+    case keycode::left: at.menu = (at.menu + menus - 1) % menus; break;
+    case keycode::home: at.menu = 0; break;
     case keycode::esc:
       // Reached only when the bar's escape key is Esc itself.
       return {true, 0};
-    default:
-      beep_error();
-      break;
+    default: beep_error(); break;
   }
   return {};
 }
@@ -286,9 +276,7 @@ KeyOutcome pulldown_key(MenuScreen& screen, MenuPosition& at, uint16_t key) {
       screen.close_pulldown();
       at.item = -1;
       break;
-    default:
-      beep_error();
-      break;
+    default: beep_error(); break;
   }
   return {};
 }

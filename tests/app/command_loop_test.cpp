@@ -48,7 +48,7 @@ class CommandLoopTest : public testsupport::HeadlessTest {
 TEST_F(CommandLoopTest, InstallChangesReopenOnRetainAndLoadUseOnItself) {
   std::string after_colors, after_load;
   run({
-      {nullptr, {'i', 'c', 27}},  // Install > Colors, left with Esc
+      {nullptr, {'i', 'c', 27}},                     // Install > Colors, left with Esc
       {[&] { after_colors = strip(); }, {'l', 27}},  // L in the open Install pull-down: Load&Use, left with Esc
       {[&] { after_load = strip(); }, {27, 27, 'q', 'e'}},
   });
@@ -93,11 +93,11 @@ TEST_F(CommandLoopTest, KeysEditedUnderInstallAreOfferedByCtrlKBeforeTheyAreReta
   copy_text(chosen_file, "A.TXT");
   std::string stored_keys_row;
   run({
-      {nullptr, {'i', 'k'}},                                       // Install > Keys
+      {nullptr, {'i', 'k'}},                                      // Install > Keys
       {nullptr, {'S', 'E', 'C', 'R', 'E', 'T', keycode::enter}},  // key A, then on to B
-      {nullptr, {keycode::esc}},                                   // leave the Keys screen
-      {nullptr, {keycode::esc, 'e', 't'}},                         // Encrypt > Type Name
-      {nullptr, {keycode::enter}},                                 // the proposed A.TXT
+      {nullptr, {keycode::esc}},                                  // leave the Keys screen
+      {nullptr, {keycode::esc, 'e', 't'}},                        // Encrypt > Type Name
+      {nullptr, {keycode::enter}},                                // the proposed A.TXT
       {[&] { stored_keys_row = row_text(4); }, {keycode::up, keycode::ctrl_k}},
       {nullptr, {'a', keycode::enter}},  // Select Key: A
       {nullptr, {keycode::esc}},         // leave the options form without processing
@@ -119,8 +119,8 @@ TEST_F(CommandLoopTest, APickWhoseNameNowReachesAnotherFileGivesTheBadNameBox) {
   copy_text(work_dir, "");
   std::string listing, box;
   run({
-      {nullptr, {'f', 's'}},            // FileStat > SelectMenu
-      {nullptr, {keycode::enter}},      // the current directory
+      {nullptr, {'f', 's'}},        // FileStat > SelectMenu
+      {nullptr, {keycode::enter}},  // the current directory
       {[&] {
          listing = row_text(5);
          std::filesystem::rename(dir.path() / "longname_b.txt", dir.path() / "moved");

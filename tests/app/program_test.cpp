@@ -101,10 +101,8 @@ TEST_F(ProgramTest, TitleScreenShowsItsTextsAndShutdownRestoresTheScreen) {
     return true;
   });
   EXPECT_EQ(run({}), 0);
-  EXPECT_EQ(at_title_row17.substr(1, 74),
-            "     Easy to use custom encryption, decryption, and cryptanalysis program.");
-  EXPECT_EQ(at_title_row23.substr(1, 74),
-            "   Press function key F1 for help at any time.  Press any key to continue.");
+  EXPECT_EQ(at_title_row17.substr(1, 74), "     Easy to use custom encryption, decryption, and cryptanalysis program.");
+  EXPECT_EQ(at_title_row23.substr(1, 74), "   Press function key F1 for help at any time.  Press any key to continue.");
   EXPECT_NE(at_title_row1.find('\xDB'), std::string::npos) << "the logo starts on the first line";
   // The box travels (41 steps), climbs (13) and the title explodes (14 steps).
   EXPECT_GE(backend.frames().size(), 41u + 13u + 14u);

@@ -173,8 +173,8 @@ TEST(CommandLine, HelpListsExactlyTheOptionsOfTheTable) {
   std::set<std::string> in_table;
   for (const OptionRule& rule : kOptions) {
     const std::string name = std::string("--") + rule.name;
-    const std::string entry = rule.short_name != '\0' ? std::string("\n  -") + rule.short_name + ", " + name
-                                                        : "\n      " + name;
+    const std::string entry =
+        rule.short_name != '\0' ? std::string("\n  -") + rule.short_name + ", " + name : "\n      " + name;
     EXPECT_NE(help.find(entry), std::string::npos) << entry;
     in_table.insert(name);
     if (rule.short_name != '\0') in_table.insert(std::string("-") + rule.short_name);

@@ -3,8 +3,8 @@
 // key file and standard input.
 #include "cli/key_input.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -58,14 +58,14 @@ TEST(KeyInput, RefusedCharacterNamedAsTyped) {
     const char* line;
     const char* refused;
   } cases[] = {
-      {"caf\xC3\xA9", "'\xC3\xA9'"},                // é: code page byte 0x82, outside the field's set
-      {"\xC5\xBElu\xC5\xA5", "'\xC5\xBE'"},         // ž: no code page 437 form at all
-      {"\xE2\x82\xAC", "'\xE2\x82\xAC'"},           // €: none either
-      {"\xCE\xB1\ttab", "$'\\t'"},                  // a control character, in a UTF-8 line
-      {"nul\x01", "$'\\001'"},                      // and in a plain one
-      {"esc\x1B]0;x\a", "$'\\033'"},                // never raw on the terminal
-      {"\x82t\xE9", "byte 0x82"},                   // not UTF-8: bytes as they are
-      {"\xED\xA0\x80", "byte 0xA0"},                // a surrogate is not UTF-8
+      {"caf\xC3\xA9", "'\xC3\xA9'"},         // é: code page byte 0x82, outside the field's set
+      {"\xC5\xBElu\xC5\xA5", "'\xC5\xBE'"},  // ž: no code page 437 form at all
+      {"\xE2\x82\xAC", "'\xE2\x82\xAC'"},    // €: none either
+      {"\xCE\xB1\ttab", "$'\\t'"},           // a control character, in a UTF-8 line
+      {"nul\x01", "$'\\001'"},               // and in a plain one
+      {"esc\x1B]0;x\a", "$'\\033'"},         // never raw on the terminal
+      {"\x82t\xE9", "byte 0x82"},            // not UTF-8: bytes as they are
+      {"\xED\xA0\x80", "byte 0xA0"},         // a surrogate is not UTF-8
       {"ok \xCE\xB1", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(key_from_line(c.line).refused, c.refused) << c.line;
@@ -95,7 +95,10 @@ TEST_F(KeySourceTest, KeyFileFirstLine) {
       {"\nsecret\n", "", "the key in the key file is empty"},
       {std::string(41, 'k'), "", "the key in the key file is longer than 40 characters"},
       {std::string(3 << 20, 'k'), "", "the key in the key file is longer than 40 characters"},
-      {std::string("\x7F" "ELF\x02\x01\x01\0\0", 9), "", "the key in the key file holds $'\\177', which the key field does not accept"},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0",
+                   9),
+       "", "the key in the key file holds $'\\177', which the key field does not accept"},
       {"caf\xC3\xA9\n", "", "the key in the key file holds '\xC3\xA9', which the key field does not accept"},
   };
   for (const auto& c : cases) {
@@ -166,9 +169,8 @@ TEST_F(KeySourceTest, StandardInputReadNoFurtherThanTheBound) {
     return std::pair{result.error, consumed};
   };
   const auto huge = dir.write("huge", std::string(1 << 20, 'k'));
-  EXPECT_EQ(from(huge.c_str()),
-            std::pair(std::string("the key on standard input is longer than 40 characters"),
-                      static_cast<off_t>(host::kSecretLineMax + 1)));
+  EXPECT_EQ(from(huge.c_str()), std::pair(std::string("the key on standard input is longer than 40 characters"),
+                                          static_cast<off_t>(host::kSecretLineMax + 1)));
   EXPECT_EQ(from("/dev/zero").first, "the key on standard input is longer than 40 characters");
 }
 

@@ -70,9 +70,9 @@ TEST(SuffixOperands, WhatBecomesOfEachName) {
       {"dir.clk/a.clk", false, true, NameAction::process, "dir.clk/a"},
       {"dir.clk/a", false, false, NameAction::refuse, ""},  // the folder's suffix does not count
       {"dir.clk/a", false, true, NameAction::pass_silently, ""},
-      {"dir/.clk", false, false, NameAction::refuse, ""},   // nothing left of the name
+      {"dir/.clk", false, false, NameAction::refuse, ""},  // nothing left of the name
       {"dir/.clk", false, true, NameAction::pass_silently, ""},
-      {"a.CLK", false, false, NameAction::refuse, ""},      // names are bytes: case counts
+      {"a.CLK", false, false, NameAction::refuse, ""},  // names are bytes: case counts
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + (c.encrypting ? " encrypting" : " decrypting"));

@@ -47,7 +47,8 @@ PrintedStats parse_printed(const std::string& text) {
       std::istringstream row(line.substr(3));
       unsigned long long count = 0;
       while (row >> count) printed.counts.push_back(count);
-    } else if (const auto equals = line.find(" = "); line.find(" to ") != std::string::npos && equals != std::string::npos) {
+    } else if (const auto equals = line.find(" = ");
+               line.find(" to ") != std::string::npos && equals != std::string::npos) {
       printed.block_sums.push_back(std::stoull(line.substr(equals + 3)));
     } else if (const auto colon = line.find(": "); colon != std::string::npos) {
       printed.fields[line.substr(0, colon)] = line.substr(colon + 2);
@@ -113,15 +114,16 @@ TEST_F(StatsCommandTest, PrintedFiguresAreTheScreens) {
     const std::string mode = f.at("mode");
     const std::string median = f.at("median");
     const bool half = median.ends_with(" 1/2");
-    EXPECT_EQ(table.line(20), "   File mode = " + mode.substr(0, mode.find(' ')) + "  " + mode.substr(mode.find(' ') + 1) +
+    EXPECT_EQ(table.line(20), "   File mode = " + mode.substr(0, mode.find(' ')) + "  " +
+                                  mode.substr(mode.find(' ') + 1) +
                                   "     File median = " + median.substr(0, median.find(' ')) +
                                   "     File mean = " + f.at("mean") + (half ? " 1/2" : ""));
     const std::string range = f.at("range");  // "N [ min = a  max = b ]"
-    EXPECT_EQ(table.line(21), "   File std dev = " + f.at("std dev") + "     File range = " +
-                                  range.substr(0, range.find(' ')) + "  [ min = " +
-                                  range.substr(range.find("min = ") + 6, range.find("  max") - range.find("min = ") - 6) +
-                                  "   max = " + range.substr(range.find("max = ") + 6, range.find(" ]") - range.find("max = ") - 6) +
-                                  " ]");
+    EXPECT_EQ(table.line(21),
+              "   File std dev = " + f.at("std dev") + "     File range = " + range.substr(0, range.find(' ')) +
+                  "  [ min = " +
+                  range.substr(range.find("min = ") + 6, range.find("  max") - range.find("min = ") - 6) + "   max = " +
+                  range.substr(range.find("max = ") + 6, range.find(" ]") - range.find("max = ") - 6) + " ]");
     for (int j = 0; j < 16; ++j) {
       char sum[24];
       std::snprintf(sum, sizeof sum, "= %5llu", printed.block_sums[static_cast<std::size_t>(j)]);
@@ -136,11 +138,13 @@ TEST_F(StatsCommandTest, JsonCarriesTheSameNumbers) {
   std::ostringstream json;
   print_stats_json(json, "we\"ird\\\n\xC3\xA9\xFF.bin", counts);
   const ByteFigures figures = byte_figures(counts);
-  std::string expected = "{\"file\": \"we\\\"ird\\\\\\n\xC3\xA9\\ufffd.bin\", "
-                         "\"file_bytes\": \"7765226972645c0ac3a9ff2e62696e\", \"characters\": 4, \"mode\": 65, "
-                         "\"median\": 0, \"mean\": 51, \"std_dev\": " + std::to_string(figures.std_dev) +
-                         ", \"range\": 3, \"min\": 0, \"max\": 2, \"counts\": [";
-  for (int v = 0; v < 256; ++v) expected += std::string(v == 0 ? "" : ", ") + (v == 65 ? "2" : v == 66 || v == 10 ? "1" : "0");
+  std::string expected =
+      "{\"file\": \"we\\\"ird\\\\\\n\xC3\xA9\\ufffd.bin\", "
+      "\"file_bytes\": \"7765226972645c0ac3a9ff2e62696e\", \"characters\": 4, \"mode\": 65, "
+      "\"median\": 0, \"mean\": 51, \"std_dev\": " +
+      std::to_string(figures.std_dev) + ", \"range\": 3, \"min\": 0, \"max\": 2, \"counts\": [";
+  for (int v = 0; v < 256; ++v)
+    expected += std::string(v == 0 ? "" : ", ") + (v == 65 ? "2" : v == 66 || v == 10 ? "1" : "0");
   expected += "], \"block_sums\": [1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}\n";
   EXPECT_EQ(json.str(), expected);
 }
@@ -157,9 +161,11 @@ TEST_F(StatsCommandTest, JsonNamesOfEveryKind) {
       {"plain.txt", "\"plain.txt\", "},
       {"\xC5\xBElu\xC5\xA5", "\"\xC5\xBElu\xC5\xA5\", "},
       {"x\x1B]0;t\a", "\"x\\u001b]0;t\\u0007\", "},
-      {"c1\xC2\x9B" "2J", "\"c1\\u009b2J\", "},                      // CSI as a UTF-8 character
-      {"rtl\xE2\x80\xAE", "\"rtl\\u202e\", "},                       // a direction override
-      {"\xC0\xAF", "\"\\ufffd\\ufffd\", \"file_bytes\": \"c0af\", "},  // an overlong '/'
+      {"c1\xC2\x9B"
+       "2J",
+       "\"c1\\u009b2J\", "},                                                        // CSI as a UTF-8 character
+      {"rtl\xE2\x80\xAE", "\"rtl\\u202e\", "},                                      // a direction override
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\", \"file_bytes\": \"c0af\", "},               // an overlong '/'
       {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\", \"file_bytes\": \"eda080\", "},  // a surrogate
       {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\", \"file_bytes\": \"f4908080\", "},  // above U+10FFFF
       {"cut\xE2\x82", "\"cut\\ufffd\", \"file_bytes\": \"637574e282\", "},  // one error for the cut character

@@ -83,13 +83,13 @@ class ConfigDialogsTest : public configtest::ConfigScreenTest {
     keys.push_back(keycode::enter);
     std::string report;
     script(keys, {{[&] {
-                    for (int row = 11; row <= 13; ++row) {
-                      std::string line = row_text(row, 1, 78);
-                      line.erase(line.find_last_not_of(' ') + 1);
-                      report += line + "\n";
-                    }
-                  },
-                  {'x'}}});
+                     for (int row = 11; row <= 13; ++row) {
+                       std::string line = row_text(row, 1, 78);
+                       line.erase(line.find_last_not_of(' ') + 1);
+                       report += line + "\n";
+                     }
+                   },
+                   {'x'}}});
     dialog();
     return report;
   }
@@ -109,8 +109,8 @@ TEST_F(ConfigDialogsTest, RetainRightAfterStartWritesTheDefaultsOwnerOnly) {
 
     const std::string report = run(config_save_dialog, nullptr);
     EXPECT_EQ(report, "") << "no failure report";
-    EXPECT_EQ(dir.read("CLKBX.CNF"),
-              default_image(color ? std::array<uint8_t, 6>{3, 0, 4, 1, 14, 3} : std::array<uint8_t, 6>{15, 1, 7, 1, 8, 0}));
+    EXPECT_EQ(dir.read("CLKBX.CNF"), default_image(color ? std::array<uint8_t, 6>{3, 0, 4, 1, 14, 3}
+                                                         : std::array<uint8_t, 6>{15, 1, 7, 1, 8, 0}));
     EXPECT_EQ(mode_of("CLKBX.CNF"), 0600u);
     EXPECT_EQ(entries(), std::set<std::string>{"CLKBX.CNF"}) << "no temporary file stays";
   }
@@ -199,8 +199,7 @@ TEST_F(ConfigDialogsTest, FailedSaveLeavesTheOldFileAndNoTemporaryOne) {
       {"a full disk", "CLKBX.CNF", nullptr, 100, nullptr},
       {"a full disk before the first byte", "CLKBX.CNF", nullptr, 1, nullptr},
       {"a directory that does not exist", "NOWHERE\\CLKBX.CNF", nullptr, 0, nullptr},
-      {"a read-only file",
-       "RO.CNF",
+      {"a read-only file", "RO.CNF",
        [&] {
          dir.write("RO.CNF", "read-only");
          fs::permissions(dir.path() / "RO.CNF", fs::perms(0444));
@@ -282,7 +281,8 @@ TEST_F(ConfigDialogsTest, LoadTakesOnlyValidFiles) {
     const std::string name = c.name;
     EXPECT_EQ(report, "  Configuration file? " + name +
                           "\n"
-                          "  Disk error or bad config file!  Couldn't read " + name +
+                          "  Disk error or bad config file!  Couldn't read " +
+                          name +
                           "!\n"
                           "  Correct the problem and try again!  Press any key to continue.\n")
         << screen_dump();

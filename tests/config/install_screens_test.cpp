@@ -36,8 +36,8 @@ constexpr int kMarkerColumn = 40;
 
 struct ColorCase {
   const char* what;
-  int downs;             // Down presses to reach the field
-  const char* typed;     // typed into the emptied field
+  int downs;          // Down presses to reach the field
+  const char* typed;  // typed into the emptied field
   uint8_t ConfigRecord::*field;
   int expected;
   int beeps;
@@ -174,9 +174,9 @@ TEST_F(InstallScreensTest, KeysAreEditedInPlaceAndWrapRound) {
   std::memset(work_config.keys[3], 'x', sizeof work_config.keys[3]);  // a loaded slot without its NUL
   std::string slot_c, slot_d, title;
   script({'a', 'l', 'p', 'h', 'a', keycode::enter,  // A, then on to B
-          'b', 'e', 't', 'a', keycode::up,            // B, back to A
-          keycode::up,                                // A unchanged, round to J
-          'j', 'a', 'y', keycode::down,               // J, round to A
+          'b', 'e', 't', 'a', keycode::up,          // B, back to A
+          keycode::up,                              // A unchanged, round to J
+          'j', 'a', 'y', keycode::down,             // J, round to A
           '!'},
          {{[&] {
              title = row_text(4);

@@ -67,7 +67,8 @@ Bytes random_bytes(std::mt19937& rng, std::size_t n) {
 // characters.
 std::vector<KeyText> test_keys() {
   std::mt19937 rng(7101);
-  std::vector<KeyText> keys = {make_key("Keyless"), make_key(std::string(40, '\xB0')), make_key(std::string(40, '\xEE'))};
+  std::vector<KeyText> keys = {make_key("Keyless"), make_key(std::string(40, '\xB0')),
+                               make_key(std::string(40, '\xEE'))};
   std::vector<int> seen(18, 0);
   for (const KeyText& key : keys) ++seen[static_cast<std::size_t>(literal_cipher::segment_length(key.data()))];
   std::uniform_int_distribution<std::size_t> length(1, 40);
@@ -227,7 +228,8 @@ TEST_P(CipherBlockKernels, EveryMethodAndModeMatchesTheSteps) {
       const Bytes input = random_bytes(rng, n);
       for (int method = 1; method <= kMethodCount; ++method) {
         for (char mode : {'E', 'D'}) {
-          ASSERT_EQ(first_difference(cipher_block_of(input, key, method, mode), literal_of(input, key, method, mode)), "")
+          ASSERT_EQ(first_difference(cipher_block_of(input, key, method, mode), literal_of(input, key, method, mode)),
+                    "")
               << "n = " << n << ", method " << method << ", mode " << mode;
         }
       }
@@ -273,7 +275,7 @@ TEST_P(CipherBlockKernels, EveryPlacementInMemoryGivesTheSameBytes) {
     const KeyText key = make_key(std::string(1, c));
     if (!segment_seen[static_cast<std::size_t>(literal_cipher::segment_length(key.data()))]) keys.push_back(key);
   }
-  const std::vector<std::size_t> lengths = {1,   17,  63,  64,  65,  79,  80,  81,   127,  128,  129,  175,
+  const std::vector<std::size_t> lengths = {1,   17,  63,  64,  65,  79,  80,  81,  127,  128,   129,  175,
                                             176, 177, 191, 192, 193, 255, 256, 257, 2560, 16383, 16384};
   for (std::size_t misalignment = 0; misalignment < 64; ++misalignment) {
     for (std::size_t n : lengths) {

@@ -51,18 +51,17 @@ struct PipelineRun {
 PipelineRun run(MemorySource& source, std::size_t write_limit = SIZE_MAX) {
   PipelineRun r{};
   const auto caller = std::this_thread::get_id();
-  r.end = run_chunk_pipeline(
-      [&](uint8_t* buffer, std::size_t capacity) { return source.fill(buffer, capacity); },
-      [&](uint8_t* bytes, std::size_t count) {
-        if (std::this_thread::get_id() != caller) r.transformed_off_caller_thread = true;
-        for (std::size_t i = 0; i < count; ++i) bytes[i] ^= 0x5A;
-      },
-      [&](const uint8_t* bytes, std::size_t count) {
-        if (r.written.size() + count > write_limit) return false;
-        r.written.insert(r.written.end(), bytes, bytes + count);
-        return true;
-      },
-      kChunk);
+  r.end = run_chunk_pipeline([&](uint8_t* buffer, std::size_t capacity) { return source.fill(buffer, capacity); },
+                             [&](uint8_t* bytes, std::size_t count) {
+                               if (std::this_thread::get_id() != caller) r.transformed_off_caller_thread = true;
+                               for (std::size_t i = 0; i < count; ++i) bytes[i] ^= 0x5A;
+                             },
+                             [&](const uint8_t* bytes, std::size_t count) {
+                               if (r.written.size() + count > write_limit) return false;
+                               r.written.insert(r.written.end(), bytes, bytes + count);
+                               return true;
+                             },
+                             kChunk);
   return r;
 }
 

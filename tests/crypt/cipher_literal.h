@@ -20,7 +20,8 @@ inline int16_t key_sum(const char* key) {
 // Step X.
 inline void step_x(std::vector<uint8_t>& block, const char* key) {
   const std::size_t L = std::strlen(key);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(block[i] ^ static_cast<uint8_t>(key[i % L]));
+  for (std::size_t i = 0; i < block.size(); ++i)
+    block[i] = static_cast<uint8_t>(block[i] ^ static_cast<uint8_t>(key[i % L]));
 }
 
 // Step S.

@@ -29,7 +29,7 @@ inline Keys text_keys(std::string_view text, Keys then = {}) {
 
 struct Waited {
   std::string screen;
-  uint16_t help = 0;  // the first help location id shown at that moment
+  uint16_t help = 0;   // the first help location id shown at that moment
   int cursor_row = 0;  // the hardware cursor
   int cursor_column = 0;
   bool shows(std::string_view text) const { return screen.find(text) != std::string::npos; }

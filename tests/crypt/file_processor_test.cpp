@@ -107,9 +107,9 @@ TEST_F(ProcessorTest, DestinationThatIsTheSourceIsRefusedByTextOrByIdentity) {
   };
   const Case cases[] = {
       {dir.dos("plain.txt"), " " + dir.dos("PLAIN.TXT") + " "},  // text, once upper-cased and trimmed
-      {dir.dos("PLAIN.TXT"), "PLAIN.TXT"},                        // a relative name
-      {dir.dos("PLAIN.TXT"), dir.dos("HARD.TXT")},                // a hard link
-      {dir.dos("PLAIN.TXT"), dir.dos("SOFT.TXT")},                // a symbolic link
+      {dir.dos("PLAIN.TXT"), "PLAIN.TXT"},                       // a relative name
+      {dir.dos("PLAIN.TXT"), dir.dos("HARD.TXT")},               // a hard link
+      {dir.dos("PLAIN.TXT"), dir.dos("SOFT.TXT")},               // a symbolic link
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
@@ -150,8 +150,8 @@ TEST_F(ProcessorTest, ClickOnTheYOfTheOverwriteQuestionReplacesTheFile) {
   // The question's window has its interior at screen row 10, column 1, 78
   // wide; "\n  OK to erase " puts the name at index 78 + 14.
   for (const std::size_t name_length : {std::size_t{0}, std::size_t{62}}) {
-    const std::string name = name_length == 0 ? dir.dos("OUT.ENC")
-                                              : dir.dos(std::string(name_length - dir.dos().size() - 1, 'W'));
+    const std::string name =
+        name_length == 0 ? dir.dos("OUT.ENC") : dir.dos(std::string(name_length - dir.dos().size() - 1, 'W'));
     ASSERT_TRUE(name_length == 0 || name.size() == name_length);
     dir.write(name.substr(dir.dos().size() + 1), {1, 2, 3});
     const auto cell_of = [&](std::size_t index) { return std::pair{10 + int(index / 78), 1 + int(index % 78)}; };

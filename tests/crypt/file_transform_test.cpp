@@ -37,8 +37,14 @@ struct SizeCase {
   std::size_t size;
   int16_t first_method;  // past a chunk, method 5 alone: it runs every step
 };
-constexpr SizeCase kSizes[] = {{0, 1},     {1, 1},     {16383, 1}, {16384, 1}, {16385, 1}, {40000, 1},
-                               {kTransformChunkBytes, 5}, {kTransformChunkBytes + 5, 5}};
+constexpr SizeCase kSizes[] = {{0, 1},
+                               {1, 1},
+                               {16383, 1},
+                               {16384, 1},
+                               {16385, 1},
+                               {40000, 1},
+                               {kTransformChunkBytes, 5},
+                               {kTransformChunkBytes + 5, 5}};
 
 TEST(FileTransform, EveryMethodWritesTheBlockwiseCipherAndDecryptsBack) {
   const ScratchDir dir;
@@ -129,7 +135,8 @@ TEST(FileTransform, ReadErrorAfterPartOfAChunkIsAFailureNotTheEnd) {
   // unmapped one: the first read brings the page, the next fails with EIO,
   // as a disk that fails part-way through a chunk.
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  auto* area = static_cast<uint8_t*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* area =
+      static_cast<uint8_t*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(area, MAP_FAILED);
   ASSERT_EQ(::munmap(area + page, page), 0);
   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);

@@ -53,7 +53,8 @@ TEST_F(OptionsDialogTest, ProposesEveryTextAndEnterAtOnceAcceptsThem) {
     const char* title;
     const char* destination;
   };
-  for (const Case c : {Case{'E', "Encrypt File", "C:\\WORK\\ENCRYPT.ENC"}, Case{'D', "Decrypt File", "C:\\WORK\\DECRYPT.DEC"}}) {
+  for (const Case c :
+       {Case{'E', "Encrypt File", "C:\\WORK\\ENCRYPT.ENC"}, Case{'D', "Decrypt File", "C:\\WORK\\DECRYPT.DEC"}}) {
     key_text[0] = '\0';
     EXPECT_EQ(run({{kEnter}}, c.mode), 1);
     ASSERT_EQ(waits.size(), 1u);
@@ -90,8 +91,7 @@ TEST_F(OptionsDialogTest, ArrowsAndEnterMoveBetweenTheFields) {
 TEST_F(OptionsDialogTest, MethodFieldTakesOneDigitOneToFiveAndIsNeverLeftEmpty) {
   const int beeps_before = beeps();
   // 6 is refused; 4 replaces 3; emptied, the field beeps and is edited again.
-  EXPECT_EQ(run({{kDown}, {'6', '4', kEnter}, {kEnter}, {kDown}, {keycode::del, kEnter}, {kEnter, kEnter, kEnter}}),
-            1);
+  EXPECT_EQ(run({{kDown}, {'6', '4', kEnter}, {kEnter}, {kDown}, {keycode::del, kEnter}, {kEnter, kEnter, kEnter}}), 1);
   EXPECT_STREQ(method_text, "4");
   EXPECT_EQ(beeps() - beeps_before, 2);
   ASSERT_EQ(waits.size(), 6u);

@@ -35,8 +35,7 @@ inline std::vector<uint8_t> sample_bytes(std::size_t size, uint32_t seed = 7) {
 
 // The file as the cipher's definition transforms it: every 16384-byte slice
 // on its own.
-inline std::vector<uint8_t> expected_output(const std::vector<uint8_t>& input, const char* key, int method,
-                                            char mode) {
+inline std::vector<uint8_t> expected_output(const std::vector<uint8_t>& input, const char* key, int method, char mode) {
   std::vector<uint8_t> out;
   for (std::size_t at = 0; at < input.size(); at += 16384) {
     std::vector<uint8_t> block(input.begin() + static_cast<std::ptrdiff_t>(at),

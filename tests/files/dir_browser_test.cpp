@@ -24,8 +24,7 @@ using testsupport::char_at;
 using testsupport::row_text;
 
 constexpr uint16_t kUp = keycode::up, kDown = keycode::down, kPgUp = keycode::pgup, kPgDn = keycode::pgdn,
-                   kHome = keycode::home, kEnd = keycode::end, kCHome = keycode::ctrl_home,
-                   kCEnd = keycode::ctrl_end;
+                   kHome = keycode::home, kEnd = keycode::end, kCHome = keycode::ctrl_home, kCEnd = keycode::ctrl_end;
 
 struct MoveCase {
   const char* what;
@@ -121,7 +120,8 @@ TEST_F(BrowserTest, ShowsHeadingPanelKeyHelpAndTheFirstPage) {
   script({{[&] {
              for (int r = 0; r < 25; ++r) rows.push_back(row_text(r));
              // The list's frame joins the two others.
-             for (auto [r, c] : {std::pair{4, 0}, {4, 79}, {20, 0}, {20, 79}}) joins += static_cast<char>(char_at(r, c));
+             for (auto [r, c] : {std::pair{4, 0}, {4, 79}, {20, 0}, {20, 79}})
+               joins += static_cast<char>(char_at(r, c));
              bar_attr = attr_at(5, 3);
              plain_attr = attr_at(6, 3);
              keys_attr = attr_at(23, 10);
@@ -134,8 +134,8 @@ TEST_F(BrowserTest, ShowsHeadingPanelKeyHelpAndTheFirstPage) {
   EXPECT_NE(rows[0].find("\x10 Directory of C:\\DATA\\*.* with 3 file(s) \x11"), std::string::npos) << rows[0];
   EXPECT_EQ(rows[1], "\xBA                  Date     File     Information on common file extensions.    \xBA");
   EXPECT_EQ(rows[2], "\xBA  Name of File  MM/DD/YY   Size   .EXT  A quick description of common useage. \xBA");
-  EXPECT_EQ(rows[3], "\xBA  " + std::string(12, '\x16') + "  " + std::string(8, '\x16') + "  " + std::string(6, '\x16') +
-                         "  " + std::string(43, '\x16') + " \xBA");
+  EXPECT_EQ(rows[3], "\xBA  " + std::string(12, '\x16') + "  " + std::string(8, '\x16') + "  " +
+                         std::string(6, '\x16') + "  " + std::string(43, '\x16') + " \xBA");
   EXPECT_EQ(joins, "\xCC\xB9\xCC\xB9");
   EXPECT_EQ(rows[5].substr(1, 34), barred("F000.TXT"));
   EXPECT_EQ(rows[6].substr(1, 34), plain("F001.TXT", "01/02/03", "    1K"));
@@ -185,9 +185,8 @@ TEST_F(BrowserTest, EnterPicksTheEntryUnderTheBarJoinedToTheWorkingDirectory) {
 }
 
 TEST_F(BrowserTest, OtherKeysBeepAndChangeNothing) {
-  browse(5, {kDown, 'x', keycode::f1 + 1, keycode::left}, [&] {
-    EXPECT_EQ(line(1), barred("F001.TXT", "01/02/03", "    1K"));
-  });
+  browse(5, {kDown, 'x', keycode::f1 + 1, keycode::left},
+         [&] { EXPECT_EQ(line(1), barred("F001.TXT", "01/02/03", "    1K")); });
   EXPECT_EQ(beeps(), 3);
 }
 
@@ -407,14 +406,21 @@ TEST_F(BrowserTest, ClicksAndTheWheelDoWhatTheirKeysDo) {
   // List row r is screen row 5 + r; an entry's line is columns 1 to 34.
   const Case cases[] = {
       {"a click on the bar picks", 20, {key_input(keycode::enter)}, {click_at(5, 1)}, 0},
-      {"a click moves the bar, a second picks", 20, {key_input(kEnd), key_input(keycode::enter)},
-       {click_at(19, 34), click_at(19, 10)}, 14},
-      {"the wheel moves three rows", 30,
+      {"a click moves the bar, a second picks",
+       20,
+       {key_input(kEnd), key_input(keycode::enter)},
+       {click_at(19, 34), click_at(19, 10)},
+       14},
+      {"the wheel moves three rows",
+       30,
        {key_input(kDown), key_input(kDown), key_input(kDown), key_input(keycode::enter)},
-       {testsupport::wheel_turn(true), key_input(keycode::enter)}, 3},
-      {"and back", 30,
+       {testsupport::wheel_turn(true), key_input(keycode::enter)},
+       3},
+      {"and back",
+       30,
        {key_input(kEnd), key_input(kUp), key_input(kUp), key_input(kUp), key_input(keycode::enter)},
-       {click_at(19, 5), testsupport::wheel_turn(false), key_input(keycode::enter)}, 11},
+       {click_at(19, 5), testsupport::wheel_turn(false), key_input(keycode::enter)},
+       11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -434,11 +440,11 @@ TEST_F(BrowserTest, ClicksAndTheWheelDoWhatTheirKeysDo) {
   }
 
   const pc::InputEvent nowhere[] = {
-      click_at(7, 35),  // the panel beside an entry
-      click_at(7, 0),   // the frame
-      click_at(9, 20),  // a row past the last entry
-      click_at(2, 20),  // the heading
-      click_at(22, 20), // the keys' help
+      click_at(7, 35),   // the panel beside an entry
+      click_at(7, 0),    // the frame
+      click_at(9, 20),   // a row past the last entry
+      click_at(2, 20),   // the heading
+      click_at(22, 20),  // the keys' help
   };
   fill_table(4);
   for (const pc::InputEvent& click : nowhere) {

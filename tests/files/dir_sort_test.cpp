@@ -49,11 +49,9 @@ TEST_F(SortMenuTest, EachKeySortsInTheCurrentDirection) {
     const char* order;
   };
   const Case cases[] = {
-      {{'d', 13}, 'F', "GAMMA.TXT ALPHA.TXT BETA.TXT "},   // 2000 before 1999
-      {{'D', 13}, 'B', "BETA.TXT ALPHA.TXT GAMMA.TXT "},
-      {{'F', 13}, 'F', "GAMMA.TXT BETA.TXT ALPHA.TXT "},
-      {{'f', 13}, 'B', "ALPHA.TXT BETA.TXT GAMMA.TXT "},
-      {{'N', 13}, 'F', "ALPHA.TXT BETA.TXT GAMMA.TXT "},
+      {{'d', 13}, 'F', "GAMMA.TXT ALPHA.TXT BETA.TXT "},  // 2000 before 1999
+      {{'D', 13}, 'B', "BETA.TXT ALPHA.TXT GAMMA.TXT "}, {{'F', 13}, 'F', "GAMMA.TXT BETA.TXT ALPHA.TXT "},
+      {{'f', 13}, 'B', "ALPHA.TXT BETA.TXT GAMMA.TXT "}, {{'N', 13}, 'F', "ALPHA.TXT BETA.TXT GAMMA.TXT "},
       {{'n', 13}, 'B', "GAMMA.TXT BETA.TXT ALPHA.TXT "},
   };
   for (const Case& c : cases) {
@@ -124,10 +122,7 @@ TEST_F(SortMenuTest, ANewScanIsInNameOrderAndTheBoxKeepsItsChoices) {
   dir.write("AAA.TXT", std::string(3000, 'a'));
   ASSERT_EQ(dir_scan(search_pattern), 4);
   EXPECT_EQ(names(), "AAA.TXT LARGE.TXT MIDDLE.TXT SMALL.TXT ");
-  script({{[&] {
-             proposed = line_with("Sort using (");
-           },
-           {13}}});  // Enter takes the proposed F, still backwards
+  script({{[&] { proposed = line_with("Sort using ("); }, {13}}});  // Enter takes the proposed F, still backwards
   dir_sort_menu();
   EXPECT_NE(proposed.find("Sort using (N,D,F, or S)? F"), std::string::npos) << proposed;
   EXPECT_EQ(names(), "LARGE.TXT AAA.TXT MIDDLE.TXT SMALL.TXT ");

@@ -42,8 +42,8 @@ TEST(DirTableTexts, SizesInKiBAreRoundedUpAndCappedAt32Bits) {
 
 TEST(DirTableTexts, SizeColumnKeepsSixCharactersInLargerUnits) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0, "    0K"},         {99999, "99999K"},      {100000, "   98M"},
-      {1000000, "  977M"},   {102399999, "   98G"},  {UINT32_MAX, " 4096G"},
+      {0, "    0K"},       {99999, "99999K"},     {100000, "   98M"},
+      {1000000, "  977M"}, {102399999, "   98G"}, {UINT32_MAX, " 4096G"},
   };
   for (auto [k, text] : cases) {
     char column[7];
@@ -55,8 +55,11 @@ TEST(DirTableTexts, SizeColumnKeepsSixCharactersInLargerUnits) {
 TEST(DirTableTexts, DateWordsBecomeMonthDayAndTwoDigitYear) {
   auto word = [](int year, int month, int day) { return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day); };
   const std::pair<uint16_t, const char*> cases[] = {
-      {word(1989, 3, 5), "03/05/89"}, {word(1991, 11, 12), "11/12/91"}, {word(2000, 1, 1), "01/01/00"},
-      {word(2107, 12, 31), "12/31/07"}, {0, "00/00/80"},
+      {word(1989, 3, 5), "03/05/89"},
+      {word(1991, 11, 12), "11/12/91"},
+      {word(2000, 1, 1), "01/01/00"},
+      {word(2107, 12, 31), "12/31/07"},
+      {0, "00/00/80"},
   };
   for (auto [date, text] : cases) {
     char out[9];
@@ -112,7 +115,7 @@ TEST_F(DirScanTest, ListsNamesDatesAndSizesOfRealFilesSortedByName) {
   EXPECT_EQ(std::string(search_pattern), dir.dos() + "\\*.*");
   ASSERT_EQ(dir_scan(search_pattern), 7);
   const std::vector<Listed> expected = {
-      {"ALONGN~1.TEX", "12/31/99", 1}, {"K1.DAT", "01/01/00", 1}, {"K2.DAT", "01/01/80", 2},
+      {"ALONGN~1.TEX", "12/31/99", 1}, {"K1.DAT", "01/01/00", 1},  {"K2.DAT", "01/01/80", 2},
       {"ODDNAM~1.TXT", "02/29/24", 1}, {"ONE.TXT", "11/12/91", 1}, {"RO.TXT", "10/10/10", 3},
       {"ZERO.BIN", "03/05/89", 0},
   };
@@ -150,7 +153,7 @@ TEST_F(DirScanTest, NothingToListGivesZero) {
   std::filesystem::create_directory(dir.host("SUB"));
   dir.write(".profile", "hidden");
   build_search_pattern();
-  EXPECT_EQ(dir_scan(search_pattern), 0);  // only a subdirectory and a hidden file
+  EXPECT_EQ(dir_scan(search_pattern), 0);                      // only a subdirectory and a hidden file
   EXPECT_EQ(dir_scan((dir.dos("SUB") + "\\*.*").c_str()), 0);  // empty
   EXPECT_EQ(dir_scan(nullptr), 0);
 }
@@ -159,10 +162,18 @@ TEST_F(DirScanTest, OddWorkingDirectoriesGiveAListingOrNothingNeverACrash) {
   dir.write("A.TXT", "a");
   const std::string long_missing = dir.dos() + "\\" + std::string(45, 'X');
   const std::pair<std::string, int> cases[] = {
-      {dir.dos() + "\\", 1},       {dir.dos() + "\\.", 1},  {dir.dos() + "\\SUB\\..", 1},
-      {dir.dos() + "\\NOSUCH", 0}, {"C:\\NOSUCH\\DIR", 0},  {"D:\\", 0},
-      {"C:::", 0},                 {"\\\\\\\\", 0},          {"...", 0},
-      {dir.dos() + ":X", 0},       {long_missing, 0},       {dir.dos() + "\\A.TXT", 0},
+      {dir.dos() + "\\", 1},
+      {dir.dos() + "\\.", 1},
+      {dir.dos() + "\\SUB\\..", 1},
+      {dir.dos() + "\\NOSUCH", 0},
+      {"C:\\NOSUCH\\DIR", 0},
+      {"D:\\", 0},
+      {"C:::", 0},
+      {"\\\\\\\\", 0},
+      {"...", 0},
+      {dir.dos() + ":X", 0},
+      {long_missing, 0},
+      {dir.dos() + "\\A.TXT", 0},
   };
   std::filesystem::create_directory(dir.host("SUB"));
   for (const auto& [typed, count] : cases) {
@@ -181,7 +192,9 @@ TEST_F(DirScanTest, EmptyWorkingDirectoryBecomesTheCurrentOne) {
   EXPECT_EQ(std::string(work_dir), dir.dos());
   EXPECT_EQ(std::string(search_pattern), dir.dos() + "\\*.*");
 
-  const std::pair<const char*, const char*> joins[] = {{"C:\\", "C:\\*.*"}, {"A:", "A:*.*"}, {"C:\\DATA", "C:\\DATA\\*.*"}};
+  const std::pair<const char*, const char*> joins[] = {{"C:\\", "C:\\*.*"},
+                                                       {"A:", "A:*.*"},
+                                                       {"C:\\DATA", "C:\\DATA\\*.*"}};
   for (auto [typed, pattern] : joins) {
     copy_text(work_dir, typed);
     build_search_pattern();

@@ -2,9 +2,9 @@
 // Screen tests of the listing and the wipe on real files: the input screens'
 // colors and beeps, plus a scratch directory under /tmp whose DOS path is
 // known (C:\TMP\CKxxxxxx), with files of chosen sizes and dates.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -95,10 +95,10 @@ TEST_F(PromptTest, ErrorBoxesBeepNameTheirTextAndShowTheirHelp) {
     const char* second;
     uint16_t help;
   } cases[] = {
-      {show_no_files, "No Files", "Couldn't find any files in: ",
-       "Please double check the directory name and try again if it is in error.", 85},
-      {show_bad_file_name, "Error With File Name", "Couldn't find: ",
-       "Please double check the file name and try again if it is in error.", 90},
+      {show_no_files, "No Files",
+       "Couldn't find any files in: ", "Please double check the directory name and try again if it is in error.", 85},
+      {show_bad_file_name, "Error With File Name",
+       "Couldn't find: ", "Please double check the file name and try again if it is in error.", 90},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

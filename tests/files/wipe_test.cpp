@@ -2,10 +2,10 @@
 // disk between the patterns, and the files it refuses.
 #include "files/wipe.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

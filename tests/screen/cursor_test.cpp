@@ -63,9 +63,8 @@ TEST_F(CursorTest, RestoreCursorChoosesBetweenTheTwoShapes) {
     int16_t visible;
   };
   constexpr std::array cases{
-      Case{{1, 0, 7}, 0, 7, 1},           Case{{1, 6, 7}, 6, 7, 1},  Case{{1, 0, 0}, 6, 7, 1},
-      Case{{5, 6, 7}, 6, 7, 1},           Case{{0, 0, 7}, 0x20, 7, 0}, Case{{1, 3, 13}, 0, 7, 1},
-      Case{{-1, 12, 13}, 6, 7, 1},        Case{{1, 5, 7}, 0, 7, 1},
+      Case{{1, 0, 7}, 0, 7, 1},    Case{{1, 6, 7}, 6, 7, 1},  Case{{1, 0, 0}, 6, 7, 1},    Case{{5, 6, 7}, 6, 7, 1},
+      Case{{0, 0, 7}, 0x20, 7, 0}, Case{{1, 3, 13}, 0, 7, 1}, Case{{-1, 12, 13}, 6, 7, 1}, Case{{1, 5, 7}, 0, 7, 1},
   };
   for (const Case& c : cases) {
     restore_cursor(c.saved);

@@ -49,9 +49,18 @@ TEST_F(KeyboardTest, KeyCodesAndUpperCasing) {
   };
   // The BIOS word carries the scan code too; only keys without a character keep it.
   constexpr std::array cases{
-      Case{'q', 'Q'},       Case{'a', 'A'},          Case{'z', 'Z'},         Case{'`', '`'},
-      Case{'{', '{'},       Case{130, 130},          Case{'Q', 'Q'},         Case{keycode::home, keycode::home},
-      Case{0x6100, 0x6100}, Case{0x1E61, 'A'},       Case{0x1C0D, keycode::enter}, Case{0x3B00, 0x3B00},
+      Case{'q', 'Q'},
+      Case{'a', 'A'},
+      Case{'z', 'Z'},
+      Case{'`', '`'},
+      Case{'{', '{'},
+      Case{130, 130},
+      Case{'Q', 'Q'},
+      Case{keycode::home, keycode::home},
+      Case{0x6100, 0x6100},
+      Case{0x1E61, 'A'},
+      Case{0x1C0D, keycode::enter},
+      Case{0x3B00, 0x3B00},
   };
   help_open = 1;  // lets F1 through as a plain key
   for (const Case& c : cases) {

@@ -39,8 +39,7 @@ TEST_F(VideoTest, VideoInitLeavesTextModesAndTheScreenAlone) {
     uint16_t segment;
     uint16_t port;
   };
-  constexpr std::array cases{Case{true, 3, 0xB800, 0x3DA}, Case{true, 2, 0xB800, 0x3DA},
-                             Case{false, 7, 0xB000, 0x3BA}};
+  constexpr std::array cases{Case{true, 3, 0xB800, 0x3DA}, Case{true, 2, 0xB800, 0x3DA}, Case{false, 7, 0xB000, 0x3BA}};
   for (const Case& c : cases) {
     backend.set_color(c.color);
     pc::attach(backend);

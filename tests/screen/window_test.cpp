@@ -214,9 +214,9 @@ TEST_F(WindowTest, GotoClampsIntoTheInteriorAndMovesTheCursorOnlyWhenActive) {
     int row, column;
     int8_t want_row, want_column;
   };
-  constexpr std::array cases{Case{30, 2, 4, 2},   Case{-1, 3, 0, 3},   Case{255, 255, 0, 0}, Case{4, 9, 4, 9},
-                             Case{5, 10, 4, 9},   Case{2, -100, 2, 0}, Case{127, 127, 4, 9}, Case{0, 0, 0, 0},
-                             Case{128, 300, 0, 9}};
+  constexpr std::array cases{Case{30, 2, 4, 2},    Case{-1, 3, 0, 3}, Case{255, 255, 0, 0},
+                             Case{4, 9, 4, 9},     Case{5, 10, 4, 9}, Case{2, -100, 2, 0},
+                             Case{127, 127, 4, 9}, Case{0, 0, 0, 0},  Case{128, 300, 0, 9}};
   set_cursor_pos(24, 0, 0);
   for (const Case& c : cases) {  // not active: the position is only stored
     win_goto(&window, c.row, c.column);
@@ -267,10 +267,14 @@ TEST_F(WindowTest, TitlePlacement) {
   };
   // An 8-character title; halving truncates.
   constexpr std::array cases{
-      Case{TITLE_TOP_CENTER, 0, 79, 0, 35},   Case{TITLE_TOP_RIGHT, 20, 60, 0, 51},
-      Case{TITLE_TOP_LEFT, 7, 60, 0, 9},      Case{4, 7, 60, 0, 9},
-      Case{9, 7, 60, 0, 9},                   Case{TITLE_BOTTOM_CENTER, 10, 31, 1, 16},
-      Case{TITLE_BOTTOM_RIGHT, 10, 31, 1, 22}, Case{TITLE_TOP_CENTER, 10, 15, 0, 8},
+      Case{TITLE_TOP_CENTER, 0, 79, 0, 35},
+      Case{TITLE_TOP_RIGHT, 20, 60, 0, 51},
+      Case{TITLE_TOP_LEFT, 7, 60, 0, 9},
+      Case{4, 7, 60, 0, 9},
+      Case{9, 7, 60, 0, 9},
+      Case{TITLE_BOTTOM_CENTER, 10, 31, 1, 16},
+      Case{TITLE_BOTTOM_RIGHT, 10, 31, 1, 22},
+      Case{TITLE_TOP_CENTER, 10, 15, 0, 8},
   };
   for (const Case& c : cases) {
     pc::attach(backend);
@@ -345,7 +349,9 @@ TEST_F(WindowTest, RollDownUnrollsOneRowPerStepWithContentOneRowBehind) {
   win_open(window);
   const auto& frames = backend.frames();
   ASSERT_EQ(frames.size(), 5u);
-  auto at = [&](size_t frame, int row, int column) { return frames[frame].cells[static_cast<size_t>(row * 80 + column)]; };
+  auto at = [&](size_t frame, int row, int column) {
+    return frames[frame].cells[static_cast<size_t>(row * 80 + column)];
+  };
   // First step: a three-row frame whose bottom corners are already sides.
   EXPECT_EQ(at(0, 6, 10), make_cell(kFrame, 0xC9));
   EXPECT_EQ(at(0, 8, 10), make_cell(kFrame, 0xBA));
@@ -370,9 +376,9 @@ TEST_F(WindowTest, RollDownUnrollsOneRowPerStepWithContentOneRowBehind) {
 // Every opening effect ends with the same picture as the plain one, also for
 // windows too small or too narrow for the effect's steps.
 TEST_F(WindowTest, EveryEffectEndsWithThePlainPicture) {
-  constexpr std::array rects{Rect{0, 0, 24, 79}, Rect{3, 5, 5, 7},   Rect{3, 5, 10, 7}, Rect{3, 5, 10, 8},
-                             Rect{3, 5, 10, 9},  Rect{2, 1, 4, 60},  Rect{7, 3, 20, 12}, Rect{1, 40, 22, 78},
-                             Rect{10, 70, 13, 79}};
+  constexpr std::array rects{Rect{0, 0, 24, 79}, Rect{3, 5, 5, 7},    Rect{3, 5, 10, 7},
+                             Rect{3, 5, 10, 8},  Rect{3, 5, 10, 9},   Rect{2, 1, 4, 60},
+                             Rect{7, 3, 20, 12}, Rect{1, 40, 22, 78}, Rect{10, 70, 13, 79}};
   for (const Rect& r : rects) {
     Screen pictures[3];
     for (uint8_t style : {WINDOW_EXPLODE, WINDOW_ROLL_DOWN, WINDOW_PLAIN}) {

@@ -44,8 +44,20 @@ TEST(CountKernels, ThePortableOneIsAlwaysThere) {
 TEST(CountKernels, AgreeWithAPlainLoopAtEveryStartAndAroundEveryBlockEdge) {
   // 16 blocks of 512 bytes make one pass of the vector kernel.
   const std::vector<uint8_t> bytes = sample_bytes(3 * 16 * 512 + 200);
-  const std::size_t lengths[] = {0, 1, 63, 64, 511, 512, 513, 1023, 1536, 16 * 512 - 1, 16 * 512, 16 * 512 + 511,
-                                 2 * 16 * 512 + 1, 3 * 16 * 512 + 100};
+  const std::size_t lengths[] = {0,
+                                 1,
+                                 63,
+                                 64,
+                                 511,
+                                 512,
+                                 513,
+                                 1023,
+                                 1536,
+                                 16 * 512 - 1,
+                                 16 * 512,
+                                 16 * 512 + 511,
+                                 2 * 16 * 512 + 1,
+                                 3 * 16 * 512 + 100};
   with_each_kernel([&] {
     for (std::size_t start = 0; start < 8; ++start) {
       for (const std::size_t length : lengths) {

@@ -50,8 +50,8 @@ TEST(CountFilePlanned, BothPlansCountEverySizeAroundTheChunkExactly) {
     for (const std::size_t size : sizes) {
       for (const std::size_t position : {std::size_t{0}, std::size_t{3}}) {
         if (position > size) continue;
-        SCOPED_TRACE(::testing::Message() << "two parts " << plan.two_parts << ", size " << size << " from "
-                                          << position);
+        SCOPED_TRACE(::testing::Message()
+                     << "two parts " << plan.two_parts << ", size " << size << " from " << position);
         const auto path = dir.write("F", std::string(bytes.begin(), bytes.begin() + static_cast<long>(size)));
         const dos::File file = dos::File::open(path.c_str(), dos::Access::read);
         ASSERT_TRUE(file);
@@ -78,7 +78,7 @@ struct Source {
   uint64_t fail_at = std::numeric_limits<uint64_t>::max();  // reads stop short of it, and fail from it on
   uint64_t end_at = std::numeric_limits<uint64_t>::max();   // a read from here on gives 0
   uint32_t most = std::numeric_limits<uint32_t>::max();     // the most one read gives
-  uint64_t slow_from = 0, slow_to = 0;                     // reads starting in here wait first
+  uint64_t slow_from = 0, slow_to = 0;                      // reads starting in here wait first
 
   byte_count::ReadAt reader() const {
     return [this](uint64_t offset, uint8_t* buffer, uint32_t count) -> int32_t {

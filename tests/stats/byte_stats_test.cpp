@@ -30,23 +30,28 @@ TEST(ByteFigures, ExactFiguresOfTheDefinitions) {
     ByteCounts counts;
     ByteFigures expected;  // mean, mode, max, min, range, median, half, std dev, table scale
   } cases[] = {
-      {"1000 bytes of 65", make_counts([](int v) { return v == 65 ? 1000u : 0u; }),
+      {"1000 bytes of 65",
+       make_counts([](int v) { return v == 65 ? 1000u : 0u; }),
        {65, 65, 1000, 0, 1001, 0, false, 87, 1}},
       {"a max count of 1001 and a tie for the mode won by the lower value",
        make_counts([](int v) { return v == 200 || v == 100 ? 1001u : 0u; }),
        {150, 100, 1001, 0, 1002, 0, false, 167, 10}},
       // 128 values once: the middle counts are 0 and 1.
-      {"an odd sum of the middle counts", make_counts([](int v) { return v < 128 ? 1u : 0u; }),
+      {"an odd sum of the middle counts",
+       make_counts([](int v) { return v < 128 ? 1u : 0u; }),
        {63, 0, 1, 0, 2, 0, true, 62, 1}},
       // 80001 would wrap in 16 bits.
-      {"middle counts past 16 bits", make_counts([](int v) { return 40000u + static_cast<unsigned>(v % 2); }),
+      {"middle counts past 16 bits",
+       make_counts([](int v) { return 40000u + static_cast<unsigned>(v % 2); }),
        {127, 1, 40001, 40000, 2, 40000, true, 39873, 100}},
       // Every deviation is 2^40 - 127 exactly.
-      {"every count 2^40", make_counts([](int) { return uint64_t{1} << 40; }),
+      {"every count 2^40",
+       make_counts([](int) { return uint64_t{1} << 40; }),
        {127, 0, uint64_t{1} << 40, uint64_t{1} << 40, 1, uint64_t{1} << 40, false, (uint64_t{1} << 40) - 127,
         10'000'000'000}},
       // sqrt((2^63 - 1)^2 / 256) = 2^59 - 1/16: a double rounds it up to 2^59.
-      {"one count of 2^63 - 1", make_counts([](int v) { return v == 0 ? (uint64_t{1} << 63) - 1 : 0; }),
+      {"one count of 2^63 - 1",
+       make_counts([](int v) { return v == 0 ? (uint64_t{1} << 63) - 1 : 0; }),
        {0, 0, (uint64_t{1} << 63) - 1, 0, uint64_t{1} << 63, 0, false, (uint64_t{1} << 59) - 1,
         10'000'000'000'000'000}},
       {"no bytes: every figure 0", ByteCounts{}, {0, 0, 0, 0, 0, 0, false, 0, 1}},
@@ -70,8 +75,15 @@ TEST(ByteFigures, TableScaleGrowsByTenAboveEachThousandfold) {
   const struct {
     uint64_t max_count;
     uint64_t scale;
-  } cases[] = {{1, 1},         {1000, 1},          {1001, 10},          {10000, 10},         {10001, 100},
-               {100000, 100},  {100001, 1000},     {1'000'000'000, 1'000'000}, {kMax64, 100'000'000'000'000'000}};
+  } cases[] = {{1, 1},
+               {1000, 1},
+               {1001, 10},
+               {10000, 10},
+               {10001, 100},
+               {100000, 100},
+               {100001, 1000},
+               {1'000'000'000, 1'000'000},
+               {kMax64, 100'000'000'000'000'000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max_count);
     ByteCounts counts;

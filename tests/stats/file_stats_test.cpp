@@ -36,7 +36,8 @@ const std::string kHeader = "        0   1   2   3   4   5   6   7   8   9   A  
 
 std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
-const std::string kTableRule = " \xD4" + run('\xCD', 17) + " Press any key to display the histogram " + run('\xCD', 17) + "\xBE";
+const std::string kTableRule =
+    " \xD4" + run('\xCD', 17) + " Press any key to display the histogram " + run('\xCD', 17) + "\xBE";
 const std::string kHistogramRule = " \xD4" + run('\xCD', 23) + " Press any key to continue " + run('\xCD', 23) + "\xBE";
 
 // The title on the top frame line, from its opening mark to its closing one.
@@ -159,8 +160,8 @@ TEST_F(FileStatsTest, FiguresOfCraftedFiles) {
       {"a max count of 1001 shows counts in tens", std::string(1001, 'Z') + std::string(9, 'a'), "10", "1010",
        "   File mode = 90  (5A hex)     File median = 0     File mean = 90",
        "   File std dev = 106     File range = 1002  [ min = 0   max = 1001 ]", 5, 10, 100},
-      {"the 9 a's show as 0 at that scale", std::string(1001, 'Z') + std::string(9, 'a'), "10", "1010", "", "", 6,
-       1, 0},
+      {"the 9 a's show as 0 at that scale", std::string(1001, 'Z') + std::string(9, 'a'), "10", "1010", "", "", 6, 1,
+       0},
       {"an empty file", "", "1", "0", "   File mode = 0  (00 hex)     File median = 0     File mean = 0",
        "   File std dev = 0     File range = 0  [ min = 0   max = 0 ]", 0, 0, 0},
   };
@@ -274,8 +275,7 @@ TEST_F(FileStatsTest, WideFiguresKeepEveryRowInPlace) {
     std::string characters, mode, spread;
   } cases[] = {
       {"every count 2^8: 2^16 bytes, the written spacing", "DATA.BIN", make_counts([](int) { return 256u; }),
-       "   65536 characters in:  DATA.BIN",
-       "   File mode = 0  (00 hex)     File median = 256     File mean = 127",
+       "   65536 characters in:  DATA.BIN", "   File mode = 0  (00 hex)     File median = 256     File mean = 127",
        "   File std dev = 129     File range = 1  [ min = 256   max = 256 ]"},
       {"counts near 2^20: the blanks between the fields narrow", "DATA.BIN",
        make_counts([](int v) { return (1u << 20) + static_cast<unsigned>(v % 3); }),
@@ -288,8 +288,7 @@ TEST_F(FileStatsTest, WideFiguresKeepEveryRowInPlace) {
        "   File mode = 255  (FF hex)   File median = 4295091863   File mean = 127 1/2",
        "   std dev = 4295091737 range = 249136 [ min = 4294967296 max = 4295216431 ]"},
       {"one count of 2^40: no blanks around the =", "DATA.BIN",
-       make_counts([k2_40](int v) { return v == 200 ? k2_40 : 3u; }),
-       "   1099511628541 characters in:  DATA.BIN",
+       make_counts([k2_40](int v) { return v == 200 ? k2_40 : 3u; }), "   1099511628541 characters in:  DATA.BIN",
        "   File mode = 200  (C8 hex)     File median = 3     File mean = 199",
        "   std dev=68719476723 range=1099511627774 [min=3 max=1099511627776]"},
       {"every count 2^40", "DATA.BIN", make_counts([k2_40](int) { return k2_40; }),

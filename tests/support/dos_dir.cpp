@@ -65,9 +65,7 @@ bool DosScratchDir::exists(const std::string& relative) const {
   return ::lstat(host(relative).c_str(), &st) == 0;
 }
 
-void DosScratchDir::make_dir(const std::string& relative) const {
-  std::filesystem::create_directories(host(relative));
-}
+void DosScratchDir::make_dir(const std::string& relative) const { std::filesystem::create_directories(host(relative)); }
 
 void DosScratchDir::set_date(const std::string& relative, int year, int month, int day) const {
   std::tm local{};

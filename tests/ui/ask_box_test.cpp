@@ -109,15 +109,27 @@ TEST_F(AskBoxTest, PlacementAndWidth) {
   for (int i = 0; i < 40; ++i) many.push_back("line " + std::to_string(i));
   const std::vector<Case> cases{
       {"title longer than every line", 'Y', {"A rather long title here", "", "1", "x"}, 25, 0, {11, 23, 13, 54}},
-      {"Y counts 9 more on the last line", 'Y', {"T", "", "2", "ab", "Delete ALL these files"}, 25, 0,
+      {"Y counts 9 more on the last line",
+       'Y',
+       {"T", "", "2", "ab", "Delete ALL these files"},
+       25,
+       0,
        {10, 22, 13, 56}},
       {"C counts 3 more", 'C', {"Key", "ABCDEFGHIJ", "1", "Which key"}, 25, 0, {11, 31, 13, 46}},
       {"S counts the answer length", 'S', {"Name", "", "1", "File:"}, 25, 50, {11, 10, 13, 68}},
-      {"answer keys: a last line as wide as the box adds one", 'K', {"T", "ABC", "1", "Choose A, B or C"}, 25, 0,
+      {"answer keys: a last line as wide as the box adds one",
+       'K',
+       {"T", "ABC", "1", "Choose A, B or C"},
+       25,
+       0,
        {11, 29, 13, 49}},
       {"a given top row is kept", 'Y', {"T", "", "1", "ok?"}, 3, 0, {3, 31, 5, 46}},
       {"a negative top row centres", 'Y', {"T", "", "1", "ok?"}, -1, 0, {11, 31, 13, 46}},
-      {"a line wider than the screen is cut to the screen", 'Y', {"T", "", "1", std::string(90, 'x')}, 25, 0,
+      {"a line wider than the screen is cut to the screen",
+       'Y',
+       {"T", "", "1", std::string(90, 'x')},
+       25,
+       0,
        {11, 0, 13, 79}},
       {"count with blanks, tab and sign", 'Y', {"T", "", "  \t+2", "a", "b"}, 25, 0, {10, 32, 13, 45}},
       {"negative count: no lines, one row", 'Y', {"T", "", "-3", "a"}, 25, 0, {11, 33, 13, 45}},
@@ -288,8 +300,7 @@ TEST_F(AskBoxTest, ClicksOnYAndNAnswerAsTheirKeys) {
         }
       }
       ASSERT_GE(row, 0) << texts->strings[3];
-      const testsupport::Trace by_click =
-          testsupport::trace_inputs(backend, {testsupport::click_at(row, column)}, run);
+      const testsupport::Trace by_click = testsupport::trace_inputs(backend, {testsupport::click_at(row, column)}, run);
       EXPECT_EQ(by_click.result, typed) << texts->strings[3];
       EXPECT_EQ(by_click.screens, by_key.screens) << texts->strings[3];
       EXPECT_EQ(by_click.beeps, 0u);
@@ -308,24 +319,26 @@ TEST_F(AskBoxTest, ClicksOnYAndNAnswerAsTheirKeys) {
       {pc::MouseAction::wheel_down, pc::MouseButton::none, 12, 38},
   };
   for (const pc::MouseEvent& event : elsewhere) {
-    const testsupport::Trace t = testsupport::trace_inputs(
-        backend, {pc::InputEvent::of_mouse(event), testsupport::key_input('n')},
-        [&] { return int{ask_box('Y', 25, one_line.box(), &help, 2)}; });
+    const testsupport::Trace t =
+        testsupport::trace_inputs(backend, {pc::InputEvent::of_mouse(event), testsupport::key_input('n')},
+                                  [&] { return int{ask_box('Y', 25, one_line.box(), &help, 2)}; });
     EXPECT_EQ(t.result, 'N') << int{event.row} << "," << int{event.column};
     EXPECT_EQ(t.screens[1], t.screens[0]) << int{event.row} << "," << int{event.column};
     EXPECT_EQ(t.beeps, 0u) << int{event.row} << "," << int{event.column};
   }
-  EXPECT_EQ(testsupport::trace_inputs(backend, {testsupport::key_input('n')}, [&] {
-              return int{ask_box('Y', 25, one_line.box(), &help, 2)};
-            }).screens[0][12 * 80 + 38] & 0xFF, 'Y');
+  EXPECT_EQ(testsupport::trace_inputs(backend, {testsupport::key_input('n')},
+                                      [&] { return int{ask_box('Y', 25, one_line.box(), &help, 2)}; })
+                    .screens[0][12 * 80 + 38] &
+                0xFF,
+            'Y');
 }
 
 // Boxes other than Y/N do not answer the mouse: a click is not "any key".
 TEST_F(AskBoxTest, OtherBoxesPassOverClicks) {
   const Texts texts({"T", "", "1", "Note"});
-  const testsupport::Trace t = testsupport::trace_inputs(
-      backend, {testsupport::click_at(12, 38), testsupport::key_input('z')},
-      [&] { return int{ask_box('A', 25, texts.box(), &help, 2)}; });
+  const testsupport::Trace t =
+      testsupport::trace_inputs(backend, {testsupport::click_at(12, 38), testsupport::key_input('z')},
+                                [&] { return int{ask_box('A', 25, texts.box(), &help, 2)}; });
   EXPECT_EQ(t.result, 'z');
   EXPECT_EQ(t.beeps, 0u);
 }

@@ -63,8 +63,9 @@ class LineEditorTest : public uitest::UiTest {
 };
 
 TEST_F(LineEditorTest, EditingKeys) {
-  constexpr uint16_t Left = keycode::left, Right = keycode::right, Home = keycode::home, End = keycode::end, Ins = keycode::ins, Del = keycode::del,
-                     Bs = keycode::backspace, CEnd = keycode::ctrl_end, CHome = keycode::ctrl_home, Enter = 13;
+  constexpr uint16_t Left = keycode::left, Right = keycode::right, Home = keycode::home, End = keycode::end,
+                     Ins = keycode::ins, Del = keycode::del, Bs = keycode::backspace, CEnd = keycode::ctrl_end,
+                     CHome = keycode::ctrl_home, Enter = 13;
   struct Case {
     const char* name;
     const char* initial;
@@ -110,9 +111,9 @@ TEST_F(LineEditorTest, RefusedKeysBeepAndChangeNothing) {
     uint16_t key;
     const char* allowed;
   };
-  constexpr std::array cases{Case{'a', "0123456789"}, Case{7, ""},      Case{31, ""},      Case{127, ""},
-                             Case{175, ""},           Case{239, ""},    Case{255, ""},     Case{keycode::up, ""},
-                             Case{keycode::pgdn, ""},      Case{0x3C00, ""}, Case{keycode::up, "H"}, Case{200, "0123"}};
+  constexpr std::array cases{Case{'a', "0123456789"}, Case{7, ""},      Case{31, ""},           Case{127, ""},
+                             Case{175, ""},           Case{239, ""},    Case{255, ""},          Case{keycode::up, ""},
+                             Case{keycode::pgdn, ""}, Case{0x3C00, ""}, Case{keycode::up, "H"}, Case{200, "0123"}};
   for (const Case& c : cases) {
     const int before = beeps();
     EXPECT_EQ(edit("12", {c.key, 13}, 10, 1, c.allowed), 13);
@@ -137,9 +138,9 @@ TEST_F(LineEditorTest, NameFieldsTakeASlashAsABackslash) {
     int beeps;
   };
   const Case cases[] = {
-      {"", "a/b", 0},         // any character: the slash is a slash (the key field)
-      {"ab/\\", "a/b", 0},   // a set that takes '/' itself
-      {"ab", "ab", 1},        // no separator at all: refused
+      {"", "a/b", 0},       // any character: the slash is a slash (the key field)
+      {"ab/\\", "a/b", 0},  // a set that takes '/' itself
+      {"ab", "ab", 1},      // no separator at all: refused
   };
   for (const Case& c : cases) {
     const int before = beeps();

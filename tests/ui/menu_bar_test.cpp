@@ -22,8 +22,8 @@ using testsupport::row_text;
 using uitest::kHighlight;
 using uitest::kNormal;
 
-constexpr uint16_t Enter = keycode::enter, Esc = keycode::esc, Up = keycode::up, Down = keycode::down, Left = keycode::left, Right = keycode::right,
-                   Home = keycode::home;
+constexpr uint16_t Enter = keycode::enter, Esc = keycode::esc, Up = keycode::up, Down = keycode::down,
+                   Left = keycode::left, Right = keycode::right, Home = keycode::home;
 
 // Bar titles start at screen column 13 (bar at column 8, interior column 4)
 // and take 9 columns each.
@@ -250,7 +250,8 @@ TEST_F(MenuMouseTest, ClicksDoWhatTheirKeysDo) {
   };
   const Case cases[] = {
       {"a title pulls its menu down", {key('E'), key(Enter)}, {title(1), key(Enter)}},
-      {"the last letter of a title", {key('F'), key(Enter)},
+      {"the last letter of a title",
+       {key('F'), key(Enter)},
        {testsupport::click_at(1, title_column(3) + 7), key(Enter)}},
       {"the next title while one is down", {key('E'), key(Right), key(Enter)}, {title(1), title(2), key(Enter)}},
       {"the title before", {key('F'), key(Left), key(Enter)}, {title(3), title(2), key(Enter)}},
@@ -258,9 +259,11 @@ TEST_F(MenuMouseTest, ClicksDoWhatTheirKeysDo) {
       {"an item carries out its command", {key('I'), key('P')}, {title(4), item(4, 3)}},
       {"the first item of the Manual", {key('M'), key('Q')}, {title(0), item(0, 0)}},
       {"the last item of a menu", {key('I'), key('L')}, {title(4), item(4, 6)}},
-      {"a click off the pull-down closes it", {key('D'), key(Esc), key(Home), key(Enter), key(Enter)},
+      {"a click off the pull-down closes it",
+       {key('D'), key(Esc), key(Home), key(Enter), key(Enter)},
        {title(2), testsupport::click_at(15, 40), key(Home), key(Enter), key(Enter)}},
-      {"a click on the bar's frame closes it too", {key('Q'), key(Esc), key('Q'), key('E')},
+      {"a click on the bar's frame closes it too",
+       {key('Q'), key(Esc), key('Q'), key('E')},
        {title(5), testsupport::click_at(0, 40), title(5), item(5, 0)}},
   };
   for (const Case& c : cases) {

@@ -17,11 +17,19 @@ bool is_valid_code(uint16_t code) {
   if (code >= 1 && code <= 255) return true;
   if (code >= 0x3B00 && code <= 0x4400 && (code & 0xFF) == 0) return true;  // F1-F10
   switch (code) {
-    case 0x4700: case 0x4800: case 0x4900: case 0x4B00: case 0x4D00: case 0x4F00:
-    case 0x5000: case 0x5100: case 0x5200: case 0x5300: case 0x7500: case 0x7700:
-      return true;
-    default:
-      return false;
+    case 0x4700:
+    case 0x4800:
+    case 0x4900:
+    case 0x4B00:
+    case 0x4D00:
+    case 0x4F00:
+    case 0x5000:
+    case 0x5100:
+    case 0x5200:
+    case 0x5300:
+    case 0x7500:
+    case 0x7700: return true;
+    default: return false;
   }
 }
 

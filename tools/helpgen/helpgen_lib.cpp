@@ -67,17 +67,16 @@ class PageEncoder {
       } else if (c == kPageEnd) {
         report("'#' ends a page in the help file and cannot appear in its text");
       } else if (byte < 32 || byte > 126) {
-        report((byte < 32 || byte == 127 ? "control character " : "non-ASCII byte ") +
-               hex_byte(byte) + " (only printable ASCII and tab are allowed)");
+        report((byte < 32 || byte == 127 ? "control character " : "non-ASCII byte ") + hex_byte(byte) +
+               " (only printable ASCII and tab are allowed)");
       } else {
         emit(c);
         ++columns;
       }
     }
     if (columns > kPageColumns) {
-      report("line is " + std::to_string(columns) + " columns wide; at most " +
-             std::to_string(kPageColumns) + " fit (a tab counts as " +
-             std::to_string(kTabColumns) + ")");
+      report("line is " + std::to_string(columns) + " columns wide; at most " + std::to_string(kPageColumns) +
+             " fit (a tab counts as " + std::to_string(kTabColumns) + ")");
     }
     emit('\n');
     // The viewer wraps as soon as the last column is written, so a full-width
@@ -87,10 +86,9 @@ class PageEncoder {
     rows_ += full_width ? 2 : 1;
     if (rows_ > kPageRows && !too_long_reported_) {
       too_long_reported_ = true;
-      report("page is longer than " + std::to_string(kPageRows) +
-             " rows: this line ends on row " + std::to_string(rows_) +
-             (saw_full_width_ ? " (a line of " + std::to_string(kPageColumns) +
-                                    " columns takes two rows)"
+      report("page is longer than " + std::to_string(kPageRows) + " rows: this line ends on row " +
+             std::to_string(rows_) +
+             (saw_full_width_ ? " (a line of " + std::to_string(kPageColumns) + " columns takes two rows)"
                               : std::string()));
     }
   }
@@ -110,19 +108,15 @@ class PageEncoder {
 
  private:
   void marker(std::string_view name) {
-    const auto found = std::find_if(kMarkers.begin(), kMarkers.end(),
-                                    [&](const Marker& m) { return m.name == name; });
+    const auto found = std::find_if(kMarkers.begin(), kMarkers.end(), [&](const Marker& m) { return m.name == name; });
     if (found == kMarkers.end()) {
-      report("unknown marker {" + std::string(name) +
-             "} (known: {hi} {/hi} {bg} {/bg}, and {{ for a '{')");
+      report("unknown marker {" + std::string(name) + "} (known: {hi} {/hi} {bg} {/bg}, and {{ for a '{')");
       return;
     }
-    int& open_line =
-        found->byte == kTextColorToggle ? text_open_line_ : background_open_line_;
+    int& open_line = found->byte == kTextColorToggle ? text_open_line_ : background_open_line_;
     const std::string pair = found->byte == kTextColorToggle ? "hi" : "bg";
     if (found->opens && open_line != 0) {
-      report("{" + pair + "} while {" + pair + "} from line " + std::to_string(open_line) +
-             " is still open");
+      report("{" + pair + "} while {" + pair + "} from line " + std::to_string(open_line) + " is still open");
       return;
     }
     if (!found->opens && open_line == 0) {
@@ -142,8 +136,8 @@ class PageEncoder {
 
   void report(const std::string& what) {
     failed_ = true;
-    problems_.push_back(std::string(origin_) + ":" + std::to_string(number_) + ": location " +
-                        std::to_string(id_) + ": " + what);
+    problems_.push_back(std::string(origin_) + ":" + std::to_string(number_) + ": location " + std::to_string(id_) +
+                        ": " + what);
   }
 
   std::string_view origin_;
@@ -159,9 +153,7 @@ class PageEncoder {
   bool failed_ = false;
 };
 
-bool is_blank_line(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool write_file(const fs::path& path, const std::string& bytes, Problems& problems) {
   // Written beside the target and renamed, so a failed run leaves no half file.
@@ -205,8 +197,8 @@ std::optional<std::int16_t> id_from_file_name(std::string_view file_name) {
   return static_cast<std::int16_t>(value);
 }
 
-std::optional<std::string> encode_page(std::string_view source, std::string_view origin,
-                                       std::int16_t id, Problems& problems) {
+std::optional<std::string> encode_page(std::string_view source, std::string_view origin, std::int16_t id,
+                                       Problems& problems) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < source.size()) {
@@ -226,8 +218,7 @@ void check_book(std::span<const Page> pages, const BookSpec& book, Problems& pro
   const std::string folder(book.folder);
   std::vector<const Page*> by_id;
   for (const auto& page : pages) by_id.push_back(&page);
-  std::stable_sort(by_id.begin(), by_id.end(),
-                   [](const Page* a, const Page* b) { return a->id < b->id; });
+  std::stable_sort(by_id.begin(), by_id.end(), [](const Page* a, const Page* b) { return a->id < b->id; });
   for (std::size_t i = 1; i < by_id.size(); ++i) {
     if (by_id[i]->id == by_id[i - 1]->id) {
       problems.push_back(by_id[i]->origin + ":1: location " + std::to_string(by_id[i]->id) +
@@ -235,29 +226,25 @@ void check_book(std::span<const Page> pages, const BookSpec& book, Problems& pro
     }
   }
   if (pages.size() > kIndexRecords) {
-    problems.push_back(folder + ": " + std::to_string(pages.size()) +
-                       " locations; an index holds at most " + std::to_string(kIndexRecords));
+    problems.push_back(folder + ": " + std::to_string(pages.size()) + " locations; an index holds at most " +
+                       std::to_string(kIndexRecords));
   }
   for (const auto id : book.required) {
-    const bool present = std::any_of(pages.begin(), pages.end(),
-                                     [id](const Page& page) { return page.id == id; });
+    const bool present = std::any_of(pages.begin(), pages.end(), [id](const Page& page) { return page.id == id; });
     if (!present) {
       auto digits = std::to_string(id);
       if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-      problems.push_back(folder + ": location " + std::to_string(id) +
-                         " is required but has no page (" + folder + "/" + digits +
-                         "-<words>.txt)");
+      problems.push_back(folder + ": location " + std::to_string(id) + " is required but has no page (" + folder + "/" +
+                         digits + "-<words>.txt)");
     }
   }
 }
 
-std::vector<Page> read_book(const std::filesystem::path& texts_dir, const BookSpec& book,
-                            Problems& problems) {
+std::vector<Page> read_book(const std::filesystem::path& texts_dir, const BookSpec& book, Problems& problems) {
   const fs::path folder = texts_dir / fs::path(book.folder);
   std::error_code error;
   if (!fs::is_directory(folder, error)) {
-    problems.push_back(folder.string() + ": folder of " + std::string(book.folder) +
-                       " pages not found");
+    problems.push_back(folder.string() + ": folder of " + std::string(book.folder) + " pages not found");
     return {};
   }
   std::vector<fs::path> files;
@@ -290,8 +277,7 @@ std::vector<Page> read_book(const std::filesystem::path& texts_dir, const BookSp
     pages.push_back(Page{*id, origin, text ? std::move(*text) : std::string()});
   }
   check_book(pages, book, problems);
-  std::stable_sort(pages.begin(), pages.end(),
-                   [](const Page& a, const Page& b) { return a.id < b.id; });
+  std::stable_sort(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.id < b.id; });
   return pages;
 }
 
@@ -313,8 +299,7 @@ BookFiles build_book_files(std::span<const Page> pages) {
   return files;
 }
 
-bool generate(const std::filesystem::path& texts_dir, const std::filesystem::path& out_dir,
-              Problems& problems) {
+bool generate(const std::filesystem::path& texts_dir, const std::filesystem::path& out_dir, Problems& problems) {
   const auto problems_before = problems.size();
   std::array<BookFiles, kBooks.size()> outputs;
   for (std::size_t b = 0; b < kBooks.size(); ++b) {
@@ -331,10 +316,8 @@ bool generate(const std::filesystem::path& texts_dir, const std::filesystem::pat
   }
   bool written = true;
   for (std::size_t b = 0; b < kBooks.size(); ++b) {
-    written = write_file(out_dir / fs::path(kBooks[b].index_name), outputs[b].index, problems) &&
-              written;
-    written = write_file(out_dir / fs::path(kBooks[b].text_name), outputs[b].text, problems) &&
-              written;
+    written = write_file(out_dir / fs::path(kBooks[b].index_name), outputs[b].index, problems) && written;
+    written = write_file(out_dir / fs::path(kBooks[b].text_name), outputs[b].text, problems) && written;
   }
   return written;
 }

@@ -43,7 +43,7 @@
 
 namespace helpgen {
 
-inline constexpr int kPageRows = 22;      // the viewer's 23rd row carries its footer
+inline constexpr int kPageRows = 22;  // the viewer's 23rd row carries its footer
 inline constexpr int kPageColumns = 78;
 inline constexpr int kTabColumns = 8;
 inline constexpr std::size_t kIndexRecords = 50;
@@ -58,12 +58,12 @@ inline constexpr char kBackgroundToggle = 31;
 inline constexpr char kPageEnd = '#';
 
 // Every location that a screen of the program shows help for.
-inline constexpr std::array<std::int16_t, 32> kRequiredHelp{
-    1,   5,   20,  21,  50,  55,  60,  61,  65,  70,  75,  80,  85,  90,  95,  96,
-    100, 110, 150, 200, 205, 210, 300, 301, 302, 310, 320, 330, 350, 351, 400, 500};
+inline constexpr std::array<std::int16_t, 32> kRequiredHelp{1,   5,   20,  21,  50,  55,  60,  61,  65,  70,  75,
+                                                            80,  85,  90,  95,  96,  100, 110, 150, 200, 205, 210,
+                                                            300, 301, 302, 310, 320, 330, 350, 351, 400, 500};
 // Every location that a Manual command shows.
-inline constexpr std::array<std::int16_t, 18> kRequiredManual{
-    50, 51, 100, 200, 201, 202, 300, 500, 900, 901, 902, 903, 904, 905, 906, 907, 908, 909};
+inline constexpr std::array<std::int16_t, 18> kRequiredManual{50,  51,  100, 200, 201, 202, 300, 500, 900,
+                                                              901, 902, 903, 904, 905, 906, 907, 908, 909};
 static_assert(kRequiredHelp.size() <= kIndexRecords && kRequiredManual.size() <= kIndexRecords);
 
 struct BookSpec {
@@ -96,8 +96,8 @@ struct BookFiles {
 std::optional<std::int16_t> id_from_file_name(std::string_view file_name);
 
 // Turns one page source into viewer bytes; nullopt when it is refused (reasons in problems).
-std::optional<std::string> encode_page(std::string_view source, std::string_view origin,
-                                       std::int16_t id, Problems& problems);
+std::optional<std::string> encode_page(std::string_view source, std::string_view origin, std::int16_t id,
+                                       Problems& problems);
 
 // Duplicate ids, the index capacity and the required locations of one book.
 void check_book(std::span<const Page> pages, const BookSpec& book, Problems& problems);
@@ -105,14 +105,12 @@ void check_book(std::span<const Page> pages, const BookSpec& book, Problems& pro
 // Reads and checks every page of one book; pages come back in ascending id order.
 // A refused page comes back with empty text, so the book checks still see its id;
 // the book must not be written when problems were reported.
-std::vector<Page> read_book(const std::filesystem::path& texts_dir, const BookSpec& book,
-                            Problems& problems);
+std::vector<Page> read_book(const std::filesystem::path& texts_dir, const BookSpec& book, Problems& problems);
 
 // The index and text file of one checked book (at most kIndexRecords pages, ascending ids).
 BookFiles build_book_files(std::span<const Page> pages);
 
 // Reads both books and, only when nothing was refused, writes the four files.
-bool generate(const std::filesystem::path& texts_dir, const std::filesystem::path& out_dir,
-              Problems& problems);
+bool generate(const std::filesystem::path& texts_dir, const std::filesystem::path& out_dir, Problems& problems);
 
 }  // namespace helpgen

@@ -35,7 +35,8 @@ bool rename_host(const char* from, const char* to) {
   if (!source_target || !target || target->name.empty()) return false;
   // Compared as directories, not as texts: ".." and linked directories give
   // other spellings of one directory.
-  struct stat from_dir {}, to_dir {};
+  struct stat from_dir {
+  }, to_dir{};
   if (::stat(source_target->host_dir.c_str(), &from_dir) != 0 || ::stat(target->host_dir.c_str(), &to_dir) != 0 ||
       !same_inode(from_dir, to_dir))
     return false;

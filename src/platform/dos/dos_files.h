@@ -107,10 +107,10 @@ struct TransferArea {
 static_assert(sizeof(TransferArea) == 43);
 
 inline constexpr std::size_t kAreaAttribute = 21;
-inline constexpr std::size_t kAreaTime = 22;   // 16-bit little endian
-inline constexpr std::size_t kAreaDate = 24;   // 16-bit little endian
-inline constexpr std::size_t kAreaSize = 26;   // 32-bit little endian
-inline constexpr std::size_t kAreaName = 30;   // NUL-terminated 8.3 name, 13 bytes
+inline constexpr std::size_t kAreaTime = 22;  // 16-bit little endian
+inline constexpr std::size_t kAreaDate = 24;  // 16-bit little endian
+inline constexpr std::size_t kAreaSize = 26;  // 32-bit little endian
+inline constexpr std::size_t kAreaName = 30;  // NUL-terminated 8.3 name, 13 bytes
 
 // Find First: the first entry matching the pattern ("C:\DIR\*.TXT") whose
 // attributes the mask admits (0: regular files only, no hidden names).  False
@@ -124,7 +124,7 @@ bool find_next(TransferArea& area) noexcept;
 
 // One listed entry, read out of a transfer area.
 struct FoundEntry {
-  char name[13];       // 8.3 name, NUL-terminated
+  char name[13];  // 8.3 name, NUL-terminated
   uint8_t attribute;
   uint16_t date;       // DOS date word
   uint16_t time;       // DOS time word
@@ -155,9 +155,7 @@ class File {
   static File create_new(const char* dos_path, unsigned host_mode) noexcept {
     return File(create_new_file(dos_path, host_mode));
   }
-  static File open_update_nofollow(const char* dos_path) noexcept {
-    return File(dos::open_update_nofollow(dos_path));
-  }
+  static File open_update_nofollow(const char* dos_path) noexcept { return File(dos::open_update_nofollow(dos_path)); }
 
   // The free functions above on this file's handle; a closed File fails them.
   int32_t read(void* buffer, uint32_t count) noexcept { return read_file(handle_, buffer, count); }

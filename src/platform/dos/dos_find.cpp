@@ -177,7 +177,7 @@ DosStamp dos_stamp(std::time_t when) {
   if (::localtime_r(&when, &local) == nullptr) return {static_cast<uint16_t>((1 << 5) | 1), 0};
   const int year = local.tm_year + 1900;
   if (year < 1980) return {static_cast<uint16_t>((1 << 5) | 1), 0};  // 1 January 1980, 00:00:00
-  if (year > 2107)  // 31 December 2107, 23:59:58
+  if (year > 2107)                                                   // 31 December 2107, 23:59:58
     return {static_cast<uint16_t>((127 << 9) | (12 << 5) | 31), static_cast<uint16_t>((23 << 11) | (59 << 5) | 29)};
   const int date = ((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday;
   // A leap second (60) is stored as the last even second.

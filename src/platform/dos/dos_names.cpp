@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,9 +35,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-bool only_dots(std::string_view text) {
-  return !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
-}
+bool only_dots(std::string_view text) { return !text.empty() && text.find_first_not_of('.') == std::string_view::npos; }
 
 // The form DOS compares names in: upper case, and "NAME." standing for "NAME".
 std::string canonical_dos(std::string_view component) {
@@ -85,8 +83,7 @@ bool is_directory(const std::string& host_path) {
 
 // The host name of the entry a component names, if there is one.
 std::optional<std::string> find_host_name(const std::string& host_dir, std::string_view component) {
-  if (component.empty() || component == "." || component == ".." ||
-      component.find('/') != std::string_view::npos)
+  if (component.empty() || component == "." || component == ".." || component.find('/') != std::string_view::npos)
     return std::nullopt;
   // An exact name needs no listing, so it is found even in a directory that
   // may be searched but not read.

@@ -12,7 +12,7 @@
 
 namespace dos {
 
-inline constexpr std::size_t kMaxDosPath = 99;   // longest DOS path accepted
+inline constexpr std::size_t kMaxDosPath = 99;     // longest DOS path accepted
 inline constexpr std::size_t kShortNameSize = 13;  // "NAMENAME.EXT" and its NUL
 
 // DOS upper-cases ASCII letters only; bytes above 127 stay as they are.

@@ -102,7 +102,8 @@ std::vector<WalkEntry> walk_folder(const std::string& folder) {
 WalkEntry look_at(const std::string& path) {
   struct statx st {};
   FileIdentity identity;
-  if (!dos::stat_identity(AT_FDCWD, path.c_str(), 0, st, identity)) return WalkEntry{path, WalkKind::missing, {}, errno};
+  if (!dos::stat_identity(AT_FDCWD, path.c_str(), 0, st, identity))
+    return WalkEntry{path, WalkKind::missing, {}, errno};
   if (S_ISREG(st.stx_mode)) return WalkEntry{path, WalkKind::file, identity, 0, st.stx_size};
   if (S_ISDIR(st.stx_mode)) return WalkEntry{path, WalkKind::folder, identity, 0};
   return WalkEntry{path, WalkKind::special, identity, 0};

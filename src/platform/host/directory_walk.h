@@ -14,16 +14,16 @@
 namespace host {
 
 enum class WalkKind : uint8_t {
-  file,             // a regular file
-  symbolic_link,    // not followed
-  special,          // a fifo, a device or a socket
+  file,               // a regular file
+  symbolic_link,      // not followed
+  special,            // a fifo, a device or a socket
   unreadable_folder,  // a folder that could not be opened or read: `error` says why
-  folder,           // only from look_at: an operand that is a folder
-  missing,          // only from look_at: nothing there (`error` says why)
+  folder,             // only from look_at: an operand that is a folder
+  missing,            // only from look_at: nothing there (`error` says why)
 };
 
 struct WalkEntry {
-  std::string path;       // the folder's path as given, then "/" and the names below it
+  std::string path;  // the folder's path as given, then "/" and the names below it
   WalkKind kind = WalkKind::file;
   FileIdentity identity;  // of the entry itself (for a file: the file found when walked)
   int error = 0;          // for unreadable_folder and missing

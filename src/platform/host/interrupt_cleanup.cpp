@@ -76,8 +76,8 @@ void restore() {
     slot.replaced = false;
     struct sigaction current {};
     // A handler set since then (one that ends the program) is left alone.
-    if (::sigaction(static_cast<int>(signal_number), nullptr, &current) == 0 &&
-        (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == remove_and_end)
+    if (::sigaction(static_cast<int>(signal_number), nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+        current.sa_sigaction == remove_and_end)
       ::sigaction(static_cast<int>(signal_number), &slot.action, nullptr);
   }
 }

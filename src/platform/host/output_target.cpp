@@ -105,8 +105,7 @@ std::optional<FileIdentity> identity_of(const char* path) noexcept {
   return identity;
 }
 
-TargetCheck check_output_target(const char* path, const dos::File& source,
-                                const OutputExpectation& expected) noexcept {
+TargetCheck check_output_target(const char* path, const dos::File& source, const OutputExpectation& expected) noexcept {
   TargetCheck check;
   try {
     if (path == nullptr || *path == '\0') {

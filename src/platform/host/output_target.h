@@ -29,7 +29,7 @@ std::optional<FileIdentity> identity_of_file(const dos::File& file) noexcept;
 
 // What may stand at the destination when the output is put in place.
 struct OutputExpectation {
-  bool replace_any = false;           // any regular file may be replaced (--force)
+  bool replace_any = false;            // any regular file may be replaced (--force)
   std::optional<FileIdentity> agreed;  // else: only this file, which the user agreed to replace
   // Neither: the name must be free, as it was when it was checked.
 };
@@ -60,7 +60,6 @@ struct TargetCheck {
 // keep (another user's file, for all but root); and a file that the
 // expectation does not allow. A new file is to take the permission bits of
 // `source`.
-TargetCheck check_output_target(const char* path, const dos::File& source,
-                                const OutputExpectation& expected) noexcept;
+TargetCheck check_output_target(const char* path, const dos::File& source, const OutputExpectation& expected) noexcept;
 
 }  // namespace host

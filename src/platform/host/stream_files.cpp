@@ -92,8 +92,7 @@ bool stat_descriptor(const dos::File& file, struct stat& st) {
 // own descriptor folder (/proc/<pid>/fd, however reached: /proc/self/fd,
 // /dev/fd).
 std::optional<int> entry_of_own_descriptors(const std::string& folder, const std::string& name) {
-  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
   if (!resolved || std::string(resolved.get()) != "/proc/" + std::to_string(::getpid()) + "/fd") return std::nullopt;
   return std::stoi(name);

@@ -125,8 +125,8 @@ void bios_set_cursor_pos(uint8_t row, uint8_t column, uint8_t /*page*/) {
 
 void bios_select_page(uint8_t page) { machine.page = page; }
 
-void bios_scroll(uint8_t direction, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                 uint8_t bottom, uint8_t right) {
+void bios_scroll(uint8_t direction, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                 uint8_t right) {
   if (bottom >= kScreenRows) bottom = kScreenRows - 1;
   if (right >= kScreenColumns) right = kScreenColumns - 1;
   if (top > bottom || left > right) return;
@@ -205,21 +205,18 @@ void port_out(uint16_t port, uint8_t value) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 uint8_t port_in(uint16_t port) {
   switch (port) {
-    case 0x61:
-      return machine.port61;
+    case 0x61: return machine.port61;
     case kColorStatusPort:
     case kMonoStatusPort:
       // The terminal has no beam: always in retrace, so nobody waits.
       return 0x09;
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 

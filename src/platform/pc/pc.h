@@ -35,8 +35,8 @@ struct VideoModeInfo {
   uint8_t mode;
   uint8_t columns;
 };
-VideoModeInfo bios_get_video_mode();      // service 0Fh
-void bios_set_video_mode(uint8_t mode);   // service 00h; clears the screen
+VideoModeInfo bios_get_video_mode();                     // service 0Fh
+void bios_set_video_mode(uint8_t mode);                  // service 00h; clears the screen
 void bios_set_cursor_shape(uint8_t start, uint8_t end);  // service 01h (start = CH, bit 5 hides)
 struct CursorInfo {
   uint8_t row;
@@ -44,13 +44,13 @@ struct CursorInfo {
   uint8_t start;  // CH
   uint8_t end;    // CL
 };
-CursorInfo bios_read_cursor(uint8_t page);                          // service 03h
+CursorInfo bios_read_cursor(uint8_t page);                            // service 03h
 void bios_set_cursor_pos(uint8_t row, uint8_t column, uint8_t page);  // service 02h
-void bios_select_page(uint8_t page);                                // service 05h
+void bios_select_page(uint8_t page);                                  // service 05h
 // Services 06h (direction 0, up) and 07h (direction 1, down): scrolls the
 // rectangle by `lines` (0 blanks it all), new lines in `attribute`.
-void bios_scroll(uint8_t direction, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                 uint8_t bottom, uint8_t right);
+void bios_scroll(uint8_t direction, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                 uint8_t right);
 uint16_t bios_equipment_word();  // interrupt 11h
 
 // ---- Keyboard BIOS, interrupt 16h ----

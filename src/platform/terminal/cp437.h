@@ -10,6 +10,7 @@ namespace terminal {
 // Every code page 437 character as Unicode, the glyphs of the control range
 // included: the screen shows bytes 1-31 and 127 as pictures, not as controls.
 // Byte 0 is drawn as a blank.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     // 0x00
     U'\u0020', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -50,6 +51,7 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // The code page 437 byte for a typed character; 0 when it has none.
 // U+0020 to U+007E are themselves; control characters have no form here.

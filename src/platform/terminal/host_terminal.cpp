@@ -26,7 +26,7 @@ const char* current_prompt = "";
 
 // The signals handled while echo is off, and what was in place for them.
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
-struct sigaction previous_actions[std::size(kSignals)] {};
+struct sigaction previous_actions[std::size(kSignals)]{};
 
 // Only calls that are safe in a signal handler.
 void write_all(int fd, const char* text) noexcept {

@@ -81,34 +81,22 @@ bool KeyDecoder::utf8_next(uint8_t b) {
 
 void KeyDecoder::step(uint8_t b, InputQueue& out) {
   switch (state_) {
-    case State::Ground:
-      ground(b, out);
-      return;
+    case State::Ground: ground(b, out); return;
     case State::Char:
-    case State::AltChar:
-      in_char(b, out);
-      return;
-    case State::Esc:
-      escape(b, out);
-      return;
-    case State::Csi:
-      in_csi(b, out);
-      return;
+    case State::AltChar: in_char(b, out); return;
+    case State::Esc: escape(b, out); return;
+    case State::Csi: in_csi(b, out); return;
     case State::LinuxFn:
       if (sequence_control(b, out)) return;
       state_ = State::Ground;
       if (b >= 'A' && b <= 'E') push_key(out, function_key(b - 'A' + 1u));
       return;
-    case State::Ss3:
-      in_ss3(b, out);
-      return;
+    case State::Ss3: in_ss3(b, out); return;
     case State::Mouse:
       if (--mouse_left_ == 0) state_ = State::Ground;
       return;
     case State::String:
-    case State::StringEsc:
-      in_string(b, out);
-      return;
+    case State::StringEsc: in_string(b, out); return;
   }
 }
 
@@ -197,15 +185,13 @@ void KeyDecoder::escape(uint8_t b, InputQueue& out) {
       push_key(out, kEsc);  // the first ESC stood alone; the second may start a sequence
       state_ = State::Esc;
       return;
-    case '[':
-      begin_sequence(State::Csi);
-      return;
-    case 'O':
-      begin_sequence(State::Ss3);
-      return;
-    case ']': case 'P': case 'X': case '^': case '_':
-      begin_sequence(State::String);
-      return;
+    case '[': begin_sequence(State::Csi); return;
+    case 'O': begin_sequence(State::Ss3); return;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_': begin_sequence(State::String); return;
     default:
       // Alt+key: the PC program has no use for it, so the pair is swallowed,
       // a multi-byte character whole.
@@ -220,7 +206,11 @@ void KeyDecoder::character(char32_t c, InputQueue& out) {
     switch (c) {
       case 0x9B: begin_sequence(State::Csi); break;
       case 0x8F: begin_sequence(State::Ss3); break;
-      case 0x90: case 0x98: case 0x9D: case 0x9E: case 0x9F: begin_sequence(State::String); break;
+      case 0x90:
+      case 0x98:
+      case 0x9D:
+      case 0x9E:
+      case 0x9F: begin_sequence(State::String); break;
       default: break;
     }
     return;

@@ -83,10 +83,10 @@ class KeyDecoder {
   // key, so longer ones are counted as unusable rather than stored.
   std::array<char, 16> params_{};
   uint8_t params_len_ = 0;
-  uint8_t seen_ = 0;          // bytes after the introducer, saturating
-  bool unusable_ = false;     // too long, or bytes in an order no key sends
+  uint8_t seen_ = 0;       // bytes after the introducer, saturating
+  bool unusable_ = false;  // too long, or bytes in an order no key sends
   bool intermediate_ = false;
-  bool digits_only_ = true;   // all parameter bytes so far are digits (rxvt's "CSI n $")
+  bool digits_only_ = true;  // all parameter bytes so far are digits (rxvt's "CSI n $")
 
   uint8_t mouse_left_ = 0;
   bool string_c2_ = false;  // last string byte was C2h (a UTF-8 C1 control may follow)

@@ -12,14 +12,24 @@ using keycode::function_key;
 // 23 and 24 are F11 and F12, which the PC program does not use.
 uint16_t tilde_key(unsigned n) {
   switch (n) {
-    case 1: case 7: return keycode::home;
+    case 1:
+    case 7: return keycode::home;
     case 2: return keycode::ins;
     case 3: return keycode::del;
-    case 4: case 8: return keycode::end;
+    case 4:
+    case 8: return keycode::end;
     case 5: return keycode::pgup;
     case 6: return keycode::pgdn;
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(n - 11);
     default: return 0;
   }
 }
@@ -33,7 +43,10 @@ uint16_t letter_key(uint8_t final_byte) {
     case 'D': return keycode::left;
     case 'H': return keycode::home;
     case 'F': return keycode::end;
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1u);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return function_key(final_byte - 'P' + 1u);
     default: return 0;
   }
 }

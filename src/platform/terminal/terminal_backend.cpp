@@ -214,7 +214,8 @@ uint16_t TerminalBackend::largest_free_paragraphs() const {
   long pages = ::sysconf(_SC_AVPHYS_PAGES);
   long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return 0xFFFF;
-  unsigned long long paragraphs = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size) / 16u;
+  unsigned long long paragraphs =
+      static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size) / 16u;
   return paragraphs > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(paragraphs);
 }
 

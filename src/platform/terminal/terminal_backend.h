@@ -78,9 +78,9 @@ class TerminalBackend final : public pc::Backend {
   int colors_ = 0;
   bool utf8_ = true;
   bool started_ = false;
-  bool mouse_ = false;  // mouse reports asked for (mouse_support.h)
+  bool mouse_ = false;         // mouse reports asked for (mouse_support.h)
   bool setup_failed_ = false;  // start threw: nothing is shown any more
-  bool too_small_ = false;  // smaller than the screen: a notice shows instead
+  bool too_small_ = false;     // smaller than the screen: a notice shows instead
   KeyDecoder decoder_;
   InputQueue keys_;
   uint64_t last_input_us_ = 0;

@@ -63,8 +63,8 @@ void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
     if ((foreground & 7) == 1) attrs |= A_UNDERLINE;
     if (foreground & 8) attrs |= A_BOLD;
   } else {
-    pair = color_pair(pair_table_direct_ ? foreground : foreground & 7,
-                      pair_table_direct_ ? background : background & 7);
+    pair =
+        color_pair(pair_table_direct_ ? foreground : foreground & 7, pair_table_direct_ ? background : background & 7);
     if (!pair_table_direct_ && (foreground & 8)) attrs |= A_BOLD;
   }
 
@@ -76,8 +76,9 @@ void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
   } else if (char letter = cp437_acs_letter(character); letter != 0) {
     mvaddch(row, column, NCURSES_ACS(letter) | attrs | COLOR_PAIR(pair));
   } else {
-    mvaddch(row, column, static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(character))) | attrs |
-                             COLOR_PAIR(pair));
+    mvaddch(row, column,
+            static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(character))) | attrs |
+                COLOR_PAIR(pair));
   }
 }
 

@@ -43,8 +43,7 @@ long long failure_point(int fd) {
   struct stat st {};
   const long long size = setting("CLKBX_FAIL_SIZE");
   const long long from = setting("CLKBX_FAIL_FROM");
-  if (size >= 0 && from >= 0)
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size ? from : -1;
+  if (size >= 0 && from >= 0) return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size ? from : -1;
   const char* name = std::getenv("CLKBX_FAIL_READ_NAME");
   const long long after = setting("CLKBX_FAIL_READ_AFTER");
   return name != nullptr && after >= 0 && fd > 2 && is_named_file(fd, name) ? after : -1;

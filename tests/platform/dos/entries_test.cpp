@@ -68,19 +68,15 @@ TEST_F(DosDir, RenameRefusesOtherDirectoriesAndEntriesThatAreNoFiles) {
     const char* from;
     const char* to;
   } cases[] = {
-      {"A.TMP", "SUB\\A.TMP"},   // another directory
-      {"SUB\\B.TXT", "B.TXT"},
-      {"A.TMP", "SUB"},          // a directory as target
-      {"A.TMP", "PIPE"},
-      {"SUB", "NEWDIR"},         // a directory as source
-      {"PIPE", "NEW.TXT"},
-      {"MISSING.TXT", "NEW.TXT"},
-      {"A.TMP", ".HIDDEN"},
-      {"A.TMP", "A*.TXT"},
-      {"A.TMP", "HARD.TMP"},     // host rename would keep both names
-      {"SOFT.TMP", "A.TMP"},     // would leave a link pointing at itself
+      {"A.TMP", "SUB\\A.TMP"},                     // another directory
+      {"SUB\\B.TXT", "B.TXT"}, {"A.TMP", "SUB"},   // a directory as target
+      {"A.TMP", "PIPE"},       {"SUB", "NEWDIR"},  // a directory as source
+      {"PIPE", "NEW.TXT"},     {"MISSING.TXT", "NEW.TXT"}, {"A.TMP", ".HIDDEN"},
+      {"A.TMP", "A*.TXT"},     {"A.TMP", "HARD.TMP"},  // host rename would keep both names
+      {"SOFT.TMP", "A.TMP"},                           // would leave a link pointing at itself
   };
-  for (const auto& c : cases) EXPECT_FALSE(dos::rename_file(dos(c.from).c_str(), dos(c.to).c_str())) << c.from << " -> " << c.to;
+  for (const auto& c : cases)
+    EXPECT_FALSE(dos::rename_file(dos(c.from).c_str(), dos(c.to).c_str())) << c.from << " -> " << c.to;
   EXPECT_FALSE(dos::rename_file(nullptr, dos("X").c_str()));
   EXPECT_FALSE(dos::rename_file(dos("A.TMP").c_str(), nullptr));
   EXPECT_EQ(read("a.tmp"), "a");

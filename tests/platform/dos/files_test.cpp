@@ -40,8 +40,8 @@ TEST_F(DosDir, PathsFindFilesWhateverTheSpelling) {
       "c:" + root_relative + "/SUB/data.txt",
       dos("SUB\\.\\DATA.TXT"),
       dos("SUB\\..\\SUB\\DATA.TXT"),
-      "SUB\\DATA.TXT",             // relative to the current directory
-      "C:SUB\\DATA.TXT",           // the same, with the drive
+      "SUB\\DATA.TXT",    // relative to the current directory
+      "C:SUB\\DATA.TXT",  // the same, with the drive
       ".\\sub\\..\\SUB\\DATA.TXT",
       root_relative + "\\SUB\\DATA.TXT",  // from the root of the drive
   };
@@ -53,20 +53,20 @@ TEST_F(DosDir, BadPathsFailCleanly) {
   write("sub/.../data.txt", "dots");  // a host name DOS would read as something else
   enter();
   const std::string paths[] = {
-      "D:\\SUB\\DATA.TXT",       // no other drive
+      "D:\\SUB\\DATA.TXT",  // no other drive
       "A:DATA.TXT",
       "",
-      "SUB\\\\DATA.TXT",          // empty component
+      "SUB\\\\DATA.TXT",  // empty component
       "SUB\\DATA.TXT\\",
-      "SUB\\DA*A.TXT",            // wildcards only in searches
+      "SUB\\DA*A.TXT",  // wildcards only in searches
       "SUB\\DAT?.TXT",
       "SUB\\DATA.TXT:X",
       "SUB\\...\\DATA.TXT",
       "SUB\\DATA\x01.TXT",
       "C:\\.." + dos_root_.substr(2) + "\\SUB\\DATA.TXT",  // nothing above the root
       "SUB\\MISSING.TXT",
-      "SUB",                      // a directory is no file
-      "SUB\\DATA.TXT\\X",         // a file is no directory
+      "SUB",               // a directory is no file
+      "SUB\\DATA.TXT\\X",  // a file is no directory
       "NOSUCH\\DATA.TXT",
   };
   for (const auto& path : paths) {
@@ -102,7 +102,7 @@ TEST_F(DosDir, AliasesAndCaseTwinsLeadToTheirOwnFiles) {
   EXPECT_EQ(read_dos(dos("longfi~1.tex")), "long");
   EXPECT_EQ(read_dos(dos("Long File Name.text")), "long");  // the host name itself
   EXPECT_EQ(read_dos(dos("README.TXT")), "upper");
-  EXPECT_EQ(read_dos(dos("readme.txt")), "lower");          // exact match first
+  EXPECT_EQ(read_dos(dos("readme.txt")), "lower");  // exact match first
   EXPECT_EQ(read_dos(dos("README~1.TXT")), "lower");
   EXPECT_EQ(read_dos(dos("MYDOCU~1\\X.TXT")), "deep");
 }

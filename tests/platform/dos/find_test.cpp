@@ -1,6 +1,6 @@
 // Find First / Find Next over real scratch directories.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +40,8 @@ std::map<std::string, int> list(const std::string& pattern, uint16_t mask = 0) {
   std::map<std::string, int> names;
   dos::TransferArea area{};
   for (bool more = dos::find_first(pattern.c_str(), mask, area); more; more = dos::find_next(area)) {
-    EXPECT_TRUE(names.emplace(name_of(area), area.bytes[dos::kAreaAttribute]).second) << "listed twice: " << name_of(area);
+    EXPECT_TRUE(names.emplace(name_of(area), area.bytes[dos::kAreaAttribute]).second)
+        << "listed twice: " << name_of(area);
   }
   return names;
 }
@@ -93,7 +94,7 @@ TEST_F(DosFindDir, RelativePatternsUseTheCurrentDirectory) {
 TEST_F(DosFindDir, NothingFoundIsFalse) {
   dos::TransferArea area{};
   for (const std::string& pattern : {dos("*.XYZ"), dos("NOSUCH\\*.*"), std::string("A:*.*"), std::string("D:\\*.*"),
-                                    dos("A.TXT\\*.*"), dos("S*\\*.*"), std::string("")}) {
+                                     dos("A.TXT\\*.*"), dos("S*\\*.*"), std::string("")}) {
     EXPECT_FALSE(dos::find_first(pattern.c_str(), 0, area)) << pattern;
     EXPECT_FALSE(dos::find_next(area)) << pattern;
   }

@@ -59,7 +59,7 @@ TEST_F(DosDir, ReadWriteSeekAndLengthInBlocks) {
   EXPECT_EQ(dos::seek_file(h, -40001, 2), -1);  // before the start
   EXPECT_EQ(dos::seek_file(h, 0, 3), -1);
   EXPECT_EQ(dos::seek_file(h, 0x7FFFFFFF, 0), 0x7FFFFFFF);
-  EXPECT_EQ(dos::seek_file(h, 1, 1), -1);        // past what a 32-bit position can tell
+  EXPECT_EQ(dos::seek_file(h, 1, 1), -1);                       // past what a 32-bit position can tell
   EXPECT_EQ(dos::seek_file(h, -0x7FFFFFFF + 39999, 1), 39999);  // unchanged by the failures
 }
 

@@ -20,9 +20,9 @@ TEST_F(DosDir, SparseFileOver4GiBHas64BitLengthAndPositions) {
 
   EXPECT_EQ(file.length64(), k5GiB);
   EXPECT_EQ(dos::file_length64(file.handle()), k5GiB);
-  EXPECT_EQ(file.length(), -1);         // beyond 31 bits the DOS length fails ...
-  EXPECT_EQ(file.seek(0, 2), -1);       // ... and so does a 32-bit seek there
-  EXPECT_EQ(file.seek64(0, 1), 0);      // which left the position alone
+  EXPECT_EQ(file.length(), -1);     // beyond 31 bits the DOS length fails ...
+  EXPECT_EQ(file.seek(0, 2), -1);   // ... and so does a 32-bit seek there
+  EXPECT_EQ(file.seek64(0, 1), 0);  // which left the position alone
 
   const int64_t far = (int64_t{4} << 30) + 10;
   EXPECT_EQ(file.seek64(far, 0), far);
@@ -34,7 +34,7 @@ TEST_F(DosDir, SparseFileOver4GiBHas64BitLengthAndPositions) {
   EXPECT_EQ(file.seek64(0, 2), k5GiB);
   EXPECT_EQ(file.seek64(-k5GiB - 1, 2), -1);  // before the start
   EXPECT_EQ(file.seek64(0, 3), -1);
-  EXPECT_EQ(file.seek64(0, 1), k5GiB);        // unchanged by the failures
+  EXPECT_EQ(file.seek64(0, 1), k5GiB);  // unchanged by the failures
   EXPECT_EQ(file.length64(), k5GiB);
 }
 

@@ -17,12 +17,14 @@ TEST(DosNames, ShortNameRules) {
     const char* name;
     bool fits;
   };
+  // clang-format off
   const Case cases[] = {
       {"README.TXT", true},   {"readme.txt", true},  {"A", true},          {"ABCDEFGH.ABC", true},
       {"$~!#{}.@^_", true},   {"ABCDEFGHI", false},  {"A.ABCD", false},    {"A.B.C", false},
       {".PROFILE", false},    {"A B.TXT", false},    {"FOO.", false},      {"\xC3\x84" "BC.TXT", false},
       {"A+B.TXT", false},     {"", false},           {"A\\B", false},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(dos::is_short_name(c.name), c.fits) << c.name;
 }
 
@@ -32,6 +34,7 @@ TEST(DosNames, AliasKeepsSixValidCharactersAndThreeOfTheExtension) {
     unsigned number;
     const char* alias;
   };
+  // clang-format off
   const Case cases[] = {
       {"longname.text", 1, "LONGNA~1.TEX"},
       {"archive.tar.gz", 1, "ARCHIV~1.GZ"},   // only the last dot starts the extension
@@ -41,6 +44,7 @@ TEST(DosNames, AliasKeepsSixValidCharactersAndThreeOfTheExtension) {
       {"\xC3\x84\xC3\x96.txt", 1, "_~1.TXT"}, // nothing usable in the base
       {"notes.t x t", 3, "NOTES~3.TXT"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const std::string alias = dos::make_alias(c.host, c.number);
     EXPECT_EQ(alias, c.alias) << c.host;
@@ -55,8 +59,8 @@ std::string dos_name(const std::vector<dos::NameEntry>& entries, const std::stri
 }
 
 TEST(DosNames, MappingIsUniqueStableAndAvoidsReal83Names) {
-  const std::vector<std::string> hosts = {"readme.txt", "README.TXT",  "longname1.txt", "longname2.txt",
-                                          "LONGNA~1.TXT", "b",         "Sub Dir"};
+  const std::vector<std::string> hosts = {"readme.txt",   "README.TXT", "longname1.txt", "longname2.txt",
+                                          "LONGNA~1.TXT", "b",          "Sub Dir"};
   auto shuffled = hosts;
   std::reverse(shuffled.begin(), shuffled.end());
   for (const auto& input : {hosts, shuffled}) {
@@ -94,6 +98,7 @@ TEST(DosNames, GivenNamesStayWithTheirFilesAcrossMappings) {
     std::vector<std::string> hosts;
     std::vector<std::pair<std::string, std::string>> expected;  // host -> DOS name
   };
+  // clang-format off
   const Step steps[] = {
       {{"longname_b.txt", "readme.txt"}, {{"longname_b.txt", "LONGNA~1.TXT"}, {"readme.txt", "README.TXT"}}},
       // Newcomers that sort first: a long name and a case twin.
@@ -105,6 +110,7 @@ TEST(DosNames, GivenNamesStayWithTheirFilesAcrossMappings) {
       // A real 8.3 name is its own, whatever alias of that spelling was given.
       {{"LONGNA~1.TXT", "longname_a.txt"}, {{"LONGNA~1.TXT", "LONGNA~1.TXT"}, {"longname_a.txt", "LONGNA~2.TXT"}}},
   };
+  // clang-format on
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     const auto entries = dos::map_names(steps[i].hosts, given);
     for (const auto& [host, wanted] : steps[i].expected) EXPECT_EQ(dos_name(entries, host), wanted) << i << " " << host;
@@ -119,11 +125,13 @@ TEST(DosNames, ComponentMatchesExactThenDosNameThenAnyCase) {
     const char* component;
     const char* host;  // nullptr: no match
   };
+  // clang-format off
   const Case cases[] = {
       {"readme.txt", "readme.txt"},     {"README.TXT", "README.TXT"},       {"Readme.Txt", "README.TXT"},
       {"README~1.TXT", "readme.txt"},   {"longna~1.tex", "longname.text"},  {"LONGNAME.TEXT", "longname.text"},
       {"REPORT.", "report"},            {"README", nullptr},                {"LONGNA~2.TEX", nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const dos::NameEntry* found = dos::match_component(entries, c.component);
     if (c.host == nullptr) {
@@ -141,6 +149,7 @@ TEST(DosFind, WildcardsFollowDosRules) {
     const char* name;
     bool match;
   };
+  // clang-format off
   const Case cases[] = {
       {"*.*", "README.TXT", true},    {"*.*", "README", true},          {"*.TXT", "README.TXT", true},
       {"*.TXT", "README.DOC", false}, {"*.txt", "README.TXT", true},    {"A?C.*", "ABC.X", true},
@@ -149,6 +158,7 @@ TEST(DosFind, WildcardsFollowDosRules) {
       {"????????.???", "A", true},    {"README.TXT", "README.TX", false}, {"A.B.C", "A", false},
       {"LONGNAME1.TXT", "LONGNAME.TXT", true},  // DOS drops what does not fit the field
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(dos::matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
@@ -169,6 +179,7 @@ TEST(DosFind, StampPacksLocalDateAndTimeAndClampsTheYears) {
     int year, month, day, hour, minute, second;
     unsigned date, time;
   };
+  // clang-format off
   const Case cases[] = {
       {1989, 3, 5, 13, 45, 31, (9u << 9) | (3u << 5) | 5u, (13u << 11) | (45u << 5) | 15u},
       {1991, 11, 12, 23, 59, 59, (11u << 9) | (11u << 5) | 12u, (23u << 11) | (59u << 5) | 29u},
@@ -177,6 +188,7 @@ TEST(DosFind, StampPacksLocalDateAndTimeAndClampsTheYears) {
       {1975, 6, 15, 12, 0, 0, (1u << 5) | 1u, 0u},                                        // before 1980
       {2150, 6, 15, 12, 0, 0, (127u << 9) | (12u << 5) | 31u, (23u << 11) | (59u << 5) | 29u},  // after 2107
   };
+  // clang-format on
   for (const auto& c : cases) {
     const dos::DosStamp stamp = dos::dos_stamp(local_time(c.year, c.month, c.day, c.hour, c.minute, c.second));
     EXPECT_EQ(stamp.date, c.date) << c.year << "-" << c.month << "-" << c.day;

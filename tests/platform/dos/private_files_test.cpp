@@ -101,7 +101,7 @@ TEST_F(DosPrivateDir, OpenUpdateKeepsTheContentsOfARegularFile) {
 TEST_F(DosPrivateDir, OpenUpdateRefusesLinksDirectoriesFifosDevicesAndReadOnlyFiles) {
   // Root could write readonly.cfg as far as the host goes; the missing owner
   // write bit refuses it all the same.
-  const std::string paths[] = {dos("LINK.CFG"), dos("DANGLE.CFG"), dos("DIR"),        dos("PIPE"),
+  const std::string paths[] = {dos("LINK.CFG"),     dos("DANGLE.CFG"),  dos("DIR"),     dos("PIPE"),
                                dos("READONLY.CFG"), dos("MISSING.CFG"), "C:\\DEV\\NULL"};
   for (const auto& path : paths) EXPECT_FALSE(dos::File::open_update_nofollow(path.c_str())) << path;
   EXPECT_FALSE(dos::File::open_update_nofollow(nullptr));

@@ -34,10 +34,14 @@ TEST(DirectoryWalk, WalksInNameOrderWithoutFollowingAnything) {
   for (const host::WalkEntry& entry : host::walk_folder(root.string()))
     found.emplace_back(fs::path(entry.path).lexically_relative(root).string(), entry.kind);
   const std::vector<std::pair<std::string, WalkKind>> expected{
-      {"B", WalkKind::file},         {"a", WalkKind::file},
-      {"b/deep/z", WalkKind::file},  {"b/y", WalkKind::file},
-      {"c", WalkKind::file},         {"link-to-file", WalkKind::symbolic_link},
-      {"link-to-folder", WalkKind::symbolic_link}, {"pipe", WalkKind::special},
+      {"B", WalkKind::file},
+      {"a", WalkKind::file},
+      {"b/deep/z", WalkKind::file},
+      {"b/y", WalkKind::file},
+      {"c", WalkKind::file},
+      {"link-to-file", WalkKind::symbolic_link},
+      {"link-to-folder", WalkKind::symbolic_link},
+      {"pipe", WalkKind::special},
   };
   EXPECT_EQ(found, expected);
 }

@@ -91,8 +91,9 @@ TEST(ReplacedFileTest, AnotherUsersFileOrGroupIsRefusedBeforeAnythingIsWritten) 
     gid_t group;
     Failure failure;
   };
-  for (const Case& c : {Case{"others", 0, 4400, Failure::other_owner}, Case{"other-group", 4400, 4401, Failure::other_group},
-                        Case{"own", 4400, 4400, Failure::none}}) {
+  for (const Case& c :
+       {Case{"others", 0, 4400, Failure::other_owner}, Case{"other-group", 4400, 4401, Failure::other_group},
+        Case{"own", 4400, 4400, Failure::none}}) {
     SCOPED_TRACE(c.name);
     const fs::path target = dir.write(c.name, "old contents");
     ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);

@@ -28,11 +28,15 @@ const struct {
     {std::string("\x7F\x01", 2), "$'\\177\\001'"},
     {"caf\xC3\xA9 \xC5\xBE \xE2\x82\xAC \xF0\x9F\x94\x91", "'caf\xC3\xA9 \xC5\xBE \xE2\x82\xAC \xF0\x9F\x94\x91'"},
     {"Latin-1 caf\xE9", "'Latin-1 caf'$'\\351'"},
-    {"c1 \xC2\x9B" "2J", "'c1 '$'\\302\\233''2J'"},          // CSI as a UTF-8 character
-    {"rtl\xE2\x80\xAE" "txt.exe", "'rtl'$'\\342\\200\\256''txt.exe'"},  // a direction override
-    {"\xC0\xAF", "$'\\300\\257'"},                          // an overlong '/'
-    {"\xED\xA0\x80", "$'\\355\\240\\200'"},                 // a surrogate
-    {"\xF4\x90\x80\x80", "$'\\364\\220\\200\\200'"},        // above U+10FFFF
+    {"c1 \xC2\x9B"
+     "2J",
+     "'c1 '$'\\302\\233''2J'"},  // CSI as a UTF-8 character
+    {"rtl\xE2\x80\xAE"
+     "txt.exe",
+     "'rtl'$'\\342\\200\\256''txt.exe'"},             // a direction override
+    {"\xC0\xAF", "$'\\300\\257'"},                    // an overlong '/'
+    {"\xED\xA0\x80", "$'\\355\\240\\200'"},           // a surrogate
+    {"\xF4\x90\x80\x80", "$'\\364\\220\\200\\200'"},  // above U+10FFFF
     {"cut\xE2\x82", "'cut'$'\\342\\202'"},
 };
 

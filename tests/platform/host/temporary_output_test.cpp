@@ -27,7 +27,9 @@ class OutputTest : public ::testing::Test {
     return host::check_output_target(at(name).c_str(), source, expected);
   }
   // Entries of the directory, so a leftover temporary shows.
-  std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {})); }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+  }
 
   TempDir dir;
   dos::File source;

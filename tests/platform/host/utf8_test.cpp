@@ -30,9 +30,9 @@ TEST(Utf8, StrictDecoding) {
       {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
       {"\xF5\x80\x80\x80", 0, 0},
       {"\xFF", 0, 0},
-      {"\x80", 0, 0},              // a continuation byte alone
-      {"\xE2\x82", 0, 0},          // cut short
-      {"\xE2\x28\xA1", 0, 0},      // a bad continuation
+      {"\x80", 0, 0},          // a continuation byte alone
+      {"\xE2\x82", 0, 0},      // cut short
+      {"\xE2\x28\xA1", 0, 0},  // a bad continuation
       {"", 0, 0},
   };
   for (const auto& c : cases) {

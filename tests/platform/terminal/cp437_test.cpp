@@ -22,6 +22,7 @@ TEST(Cp437, GlyphsOfControlRangeAndGraphics) {
     unsigned code;
     char32_t unicode;
   };
+  // clang-format off
   const Case cases[] = {
       {1, U'\u263A'},   {2, U'\u263B'},   {3, U'\u2665'},   {7, U'\u2022'},   {13, U'\u266A'},
       {16, U'\u25BA'},  {17, U'\u25C4'},  {22, U'\u25AC'},  {24, U'\u2191'},  {27, U'\u2190'},
@@ -31,13 +32,14 @@ TEST(Cp437, GlyphsOfControlRangeAndGraphics) {
       {205, U'\u2550'}, {219, U'\u2588'}, {225, U'\u00DF'}, {230, U'\u00B5'}, {254, U'\u25A0'},
       {255, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(terminal::kCp437ToUnicode[c.code], c.unicode) << "code " << c.code;
 }
 
 TEST(Cp437, FromUnicodeKeepsAsciiAndRefusesWhatHasNoForm) {
   for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_EQ(terminal::cp437_from_unicode(c), c);
-  for (char32_t c : {U'\0', U'\x01', U'\x1B', U'\x1F', U'\x7F', U'\u0080', U'\u009B', U'\u00A4',
-                     U'\u20AC', U'\uFFFD', U'\U0001F600', char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
+  for (char32_t c : {U'\0', U'\x01', U'\x1B', U'\x1F', U'\x7F', U'\u0080', U'\u009B', U'\u00A4', U'\u20AC', U'\uFFFD',
+                     U'\U0001F600', char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
     EXPECT_EQ(terminal::cp437_from_unicode(c), 0) << std::hex << static_cast<uint32_t>(c);
   }
   // Look-alikes keyboards type for the Greek-looking letters.
@@ -57,12 +59,14 @@ TEST(Cp437, AsciiFallbackIsAlwaysPrintable) {
     uint8_t code;
     char ascii;
   };
+  // clang-format off
   const Case cases[] = {
       {0, ' '},   {255, ' '}, {130, 'e'}, {128, 'C'}, {154, 'U'}, {164, 'n'}, {176, '#'}, {177, '#'},
       {178, '#'}, {219, '#'}, {16, '>'},  {17, '<'},  {24, '^'},  {25, 'v'},  {26, '>'},  {27, '<'},
       {30, '^'},  {31, 'v'},  {201, '+'}, {187, '+'}, {205, '-'}, {196, '-'}, {186, '|'}, {179, '|'},
       {197, '+'}, {241, '+'}, {171, '?'}, {127, '?'},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(terminal::cp437_ascii_fallback(c.code), c.ascii) << "code " << int{c.code};
 }
 
@@ -71,6 +75,7 @@ TEST(Cp437, AcsLettersForBoxAndBlockCharacters) {
     uint8_t code;
     char letter;
   };
+  // clang-format off
   const Case cases[] = {
       // single lines
       {218, 'l'}, {191, 'k'}, {192, 'm'}, {217, 'j'}, {196, 'q'}, {179, 'x'},
@@ -87,6 +92,7 @@ TEST(Cp437, AcsLettersForBoxAndBlockCharacters) {
       // everything else has none
       {0, 0}, {'A', 0}, {16, 0}, {175, 0}, {220, 0}, {223, 0}, {254, 0}, {255, 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(terminal::cp437_acs_letter(c.code), c.letter) << "code " << int{c.code};
 }
 

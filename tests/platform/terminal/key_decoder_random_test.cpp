@@ -168,8 +168,8 @@ class Generator {
         return osc + "0;" + payload() + st;
       }
       default: {
-        static constexpr std::string_view kFixed[] = {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[Z",
-                                                      "\x1b[E", "\x1bOE", "\x1b[23~", "\x1b[24~"};
+        static constexpr std::string_view kFixed[] = {"\x1b[200~", "\x1b[201~", "\x1b[I",   "\x1b[O",  "\x1b[Z",
+                                                      "\x1b[E",    "\x1bOE",    "\x1b[23~", "\x1b[24~"};
         return std::string(kFixed[below(std::size(kFixed))]);
       }
     }
@@ -180,6 +180,7 @@ class Generator {
       std::string_view bytes;
       uint16_t code;
     };
+    // clang-format off
     static constexpr Known kKnown[] = {
         {"\x1b[A", kUp},      {"\x1bOB", kDown},     {"\x1b[C", kRight},       {"\x1bOD", kLeft},
         {"\x1b[H", kHome},    {"\x1bOF", kEnd},      {"\x1b[1;5H", kCtrlHome}, {"\x1b[1;5F", kCtrlEnd},
@@ -190,6 +191,7 @@ class Generator {
         {"\x1b[[E", kF5},     {"\x1b[17~", kF6},     {"\x1b[18~", kF7},        {"\x1b[19~", kF8},
         {"\x1b[20~", kF9},    {"\x1b[21~", kF10},    {"\x1bOM", 13},           {"\x1bOt", '4'},
     };
+    // clang-format on
     const Known& k = kKnown[below(std::size(kKnown))];
     return {std::string(k.bytes), {k.code}};
   }
@@ -203,8 +205,10 @@ class Generator {
       case 1: {
         uint8_t c = below(8) == 0 ? 0x7F : static_cast<uint8_t>(below(0x1B));  // controls below ESC
         Codes codes;
-        if (c == 0x7F || c == 0x08) codes = {8};
-        else if (c != 0) codes = {c};
+        if (c == 0x7F || c == 0x08)
+          codes = {8};
+        else if (c != 0)
+          codes = {c};
         return {std::string(1, static_cast<char>(c)), codes};
       }
       case 2: {
@@ -270,9 +274,12 @@ TEST(KeyDecoderRandom, ArbitraryBytesGiveOnlyValidCodesWhateverTheReads) {
     std::string input;
     for (size_t i = 0, n = 1 + rng() % 32; i < n; ++i) {
       auto r = rng() % 10;
-      if (r < 5) input += kBias[rng() % kBias.size()];
-      else if (r < 7) input += static_cast<char>(0x80 + rng() % 0x80);
-      else input += static_cast<char>(rng() % 0x100);
+      if (r < 5)
+        input += kBias[rng() % kBias.size()];
+      else if (r < 7)
+        input += static_cast<char>(0x80 + rng() % 0x80);
+      else
+        input += static_cast<char>(rng() % 0x100);
     }
     Codes whole = decode(input, utf8);
 

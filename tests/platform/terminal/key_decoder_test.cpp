@@ -20,6 +20,7 @@ struct Case {
 };
 
 // What each terminal family sends for the keys the program knows.
+// clang-format off
 const std::vector<Case> kXterm = {
     {"\x1b[A", {kUp}},          {"\x1b[B", {kDown}},         {"\x1b[C", {kRight}},
     {"\x1b[D", {kLeft}},        {"\x1bOA", {kUp}},           {"\x1bOB", {kDown}},
@@ -36,32 +37,42 @@ const std::vector<Case> kXterm = {
     {"\x1bOM", {13}},           {"\x1bOp", {'0'}},           {"\x1bOy", {'9'}},
     {"\x1bOk", {'+'}},          {"\x1bOn", {'.'}},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<Case> kRxvt = {
     {"\x1b[7~", {kHome}},     {"\x1b[8~", {kEnd}},     {"\x1b[7^", {kCtrlHome}}, {"\x1b[8^", {kCtrlEnd}},
     {"\x1b[11~", {kF1}},      {"\x1b[12~", {kF2}},     {"\x1b[13~", {kF3}},      {"\x1b[14~", {kF4}},
     {"\x1b[15~", {kF5}},      {"\x1b[21~", {kF10}},    {"\x1b[A", {kUp}},        {"\x1b[2~", {kIns}},
     {"\x1b[3~", {kDel}},      {"\x1b[5~", {kPgUp}},    {"\x1b[6~", {kPgDn}},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<Case> kLinuxConsole = {
     {"\x1b[[A", {kF1}}, {"\x1b[[B", {kF2}},  {"\x1b[[C", {kF3}}, {"\x1b[[D", {kF4}},
     {"\x1b[[E", {kF5}}, {"\x1b[17~", {kF6}}, {"\x1b[1~", {kHome}}, {"\x1b[4~", {kEnd}},
 };
+// clang-format on
 
 // tmux and screen present themselves as xterm-like terminals with VT220 Home/End.
+// clang-format off
 const std::vector<Case> kTmuxScreen = {
     {"\x1b[1~", {kHome}}, {"\x1b[4~", {kEnd}}, {"\x1bOA", {kUp}}, {"\x1bOP", {kF1}},
     {"\x1b[1;5H", {kCtrlHome}}, {"\x1b[1;5F", {kCtrlEnd}},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<Case> kPlainKeys = {
     {"\r", {13}},  {"\n", {10}},   {"\t", {9}},     {"\x7f", {8}},  {"\x08", {8}},       {"\x01", {1}},
     {"\x1a", {26}}, {"\x03", {3}}, {"\x1c", {28}},  {"a", {'a'}},   {" ~", {' ', '~'}},   {"\0"sv, {}},
 };
+// clang-format on
 
 // Keys and reports the program has no use for, each followed by an 'x' that
 // must survive: nothing of the sequence is typed and nothing after it is eaten.
+// clang-format off
 const std::vector<std::string_view> kSwallowed = {
     "\x1b[23~", "\x1b[24~", "\x1b[25~", "\x1b[1;2A", "\x1b[1;3A", "\x1b[1;5A", "\x1b[2A", "\x1b[1;5P",
     "\x1b[1;2P", "\x1bO2P", "\x1b[3;5~", "\x1b[5;5~", "\x1b[15;2~", "\x1b[27;5;9~", "\x1b[97;5u",
@@ -80,6 +91,7 @@ const std::vector<std::string_view> kSwallowed = {
     // unknown Linux console and malformed forms
     "\x1b[[F", "\x1b[~", "\x1b[0~", "\x1b[16~", "\x1b[22~", "\x1b[1;1~", "\x1b[1;A", "\x1b[ A", "\x1b[1 ~",
 };
+// clang-format on
 
 void expect_table(const std::vector<Case>& table) {
   for (const Case& c : table) {
@@ -127,6 +139,7 @@ TEST(KeyDecoder, SgrMouseReports) {
     Seen seen;
   };
   const std::string x = "120", up = std::to_string(kUp);
+  // clang-format off
   const MouseCase cases[] = {
       {"\x1b[<0;10;5Mx", {"press left 4,9", x}},
       {"\x1b[<0;10;5mx", {"release left 4,9", x}},
@@ -149,6 +162,7 @@ TEST(KeyDecoder, SgrMouseReports) {
       // cut short: by a new sequence, by a control, by the pause
       {"\x1b[<0;10\x1b[A", {up}}, {"\x1b[<0;10\x18x", {x}}, {"\x1b[<0;10;5", {}},
   };
+  // clang-format on
   for (const MouseCase& c : cases) {
     EXPECT_EQ(decode_all(c.bytes), c.seen) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(decode_all(c.bytes, true), c.seen) << testing::PrintToString(std::string(c.bytes));
@@ -160,11 +174,13 @@ TEST(KeyDecoder, SgrMouseReports) {
 // whatever their low bits say, and eat nothing after them.
 TEST(KeyDecoder, SgrButtonCodesPastEightBitsAreRefused) {
   const std::string x = "120";
+  // clang-format off
   const std::string_view refused[] = {
       "\x1b[<256;20;2Mx",   "\x1b[<256;20;2mx",  "\x1b[<257;1;1Mx",   "\x1b[<258;80;25mx", "\x1b[<320;40;12Mx",
       "\x1b[<321;40;12Mx",  "\x1b[<512;1;1Mx",   "\x1b[<1024;10;5Mx", "\x1b[<65536;10;5Mx",
       "\x1b[<4294967296;10;5Mx", "\x1b[<99999999999999999999;10;5Mx",
   };
+  // clang-format on
   for (std::string_view bytes : refused) {
     EXPECT_EQ(decode_all(bytes), std::vector<std::string>{x}) << testing::PrintToString(std::string(bytes));
     EXPECT_EQ(decode_all(bytes, true), std::vector<std::string>{x}) << testing::PrintToString(std::string(bytes));
@@ -207,8 +223,8 @@ TEST(KeyDecoder, EscEscGivesOneEscAndStartsAgain) {
 }
 
 TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtThePause) {
-  for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\x1b[M!", "\x1b]0;title",
-                                   "\x1bPdata\x1b", "\x1b\xe2\x96", "\xe2\x96"}) {
+  for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\x1b[M!", "\x1b]0;title", "\x1bPdata\x1b",
+                                   "\x1b\xe2\x96", "\xe2\x96"}) {
     terminal::KeyDecoder d;
     terminal::InputQueue out;
     d.feed(bytes_of(partial), partial.size(), out);
@@ -221,6 +237,7 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtThePause) {
 }
 
 TEST(KeyDecoder, BytesThatBreakASequence) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"\x1b[1;\x1b[A", {kUp}},          // ESC starts over
       {"\x1bO\x1bOP", {kF1}},
@@ -233,6 +250,7 @@ TEST(KeyDecoder, BytesThatBreakASequence) {
       {"\x1b]0;t\x1b[A", {kUp}},         // ESC not followed by '\' ends a string
       {"\x1b]0;t\x18x", {'x'}},
   };
+  // clang-format on
   expect_table(cases);
 }
 
@@ -247,6 +265,7 @@ TEST(KeyDecoder, RunawaySequencesAreSwallowedInBoundedSpace) {
 }
 
 TEST(KeyDecoder, Utf8CharactersBecomeCodePage437) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"\xc3\xa9", {130}},          {"\xc3\x87", {128}},        {"\xe2\x96\x91", {176}},
       {"\xe2\x98\xba", {1}},        {"\xc3\x9f", {225}},        {"\xc2\xa0", {255}},
@@ -254,10 +273,12 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437) {
       {"\xf0\x9f\x98\x80" "x", {'x'}},
       {"a\xc3\xa9z", {'a', 130, 'z'}},
   };
+  // clang-format on
   expect_table(cases);
 }
 
 TEST(KeyDecoder, InvalidUtf8IsDroppedWithoutLosingTheNextBytes) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"\xc3" "A", {'A'}},                 // character cut short
       {"\xe2\x96" "x", {'x'}},
@@ -271,6 +292,7 @@ TEST(KeyDecoder, InvalidUtf8IsDroppedWithoutLosingTheNextBytes) {
       {"\xc3\x1b[A", {kUp}},
       {"\xe2\r", {13}},
   };
+  // clang-format on
   expect_table(cases);
 }
 
@@ -279,6 +301,7 @@ TEST(KeyDecoder, Latin1Input) {
     std::string_view bytes;
     Codes codes;
   };
+  // clang-format off
   const std::vector<Latin1Case> cases = {
       {"\xe9", {130}},  {"\xc7", {128}},  {"\xdf", {225}},  {"\xb5", {230}},  {"\xa0", {255}},
       {"\xa4x", {'x'}},                       // no code page 437 form
@@ -290,6 +313,7 @@ TEST(KeyDecoder, Latin1Input) {
       {"\x9d" "0;title\x9cx", {'x'}},         // 8-bit OSC ended by 8-bit ST
       {"\x1b[A\x1bOP", {kUp, kF1}},
   };
+  // clang-format on
   for (const Latin1Case& c : cases) {
     EXPECT_EQ(decode(c.bytes, false), c.codes) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(decode_bytewise(c.bytes, false), c.codes) << testing::PrintToString(std::string(c.bytes));
@@ -297,7 +321,9 @@ TEST(KeyDecoder, Latin1Input) {
 }
 
 TEST(KeyDecoder, Utf8EncodedC1Controls) {
-  EXPECT_EQ(decode("\xc2\x9b" "A"), Codes{kUp});
+  EXPECT_EQ(decode("\xc2\x9b"
+                   "A"),
+            Codes{kUp});
   EXPECT_EQ(decode("\x1b]0;t\xc2\x9cx"), Codes{'x'});
   // 9Ch as the last byte of a character in a title does not end the string.
   EXPECT_EQ(decode("\x1b]0;\xc5\x9cx\x07y"), Codes{'y'});

@@ -22,8 +22,8 @@ constexpr uint16_t kEsc = 27;
 // A code the decoder may ever produce: a character byte or one of the listed keys.
 inline bool is_valid_code(uint16_t code) {
   if (code >= 1 && code <= 255) return true;
-  for (uint16_t k : {kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kHome, kUp, kPgUp, kLeft,
-                     kRight, kEnd, kDown, kPgDn, kIns, kDel, kCtrlEnd, kCtrlHome}) {
+  for (uint16_t k : {kF1, kF2,   kF3,   kF4,    kF5,  kF6,   kF7,   kF8,  kF9,  kF10,     kHome,
+                     kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel, kCtrlEnd, kCtrlHome}) {
     if (code == k) return true;
   }
   return false;

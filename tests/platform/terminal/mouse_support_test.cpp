@@ -13,19 +13,19 @@ TEST(MouseSupport, ReportsOnlyWhereTheTerminalHasAMouseAndTheUserDidNotRefuse) {
   };
   const Case cases[] = {
       {nullptr, "xterm-256color", true, true},
-      {nullptr, "tmux-256color", true, true},     // described: kmous
+      {nullptr, "tmux-256color", true, true},  // described: kmous
       {nullptr, "linux", true, true},
-      {nullptr, "xterm", false, true},            // the family, whatever its entry says
+      {nullptr, "xterm", false, true},  // the family, whatever its entry says
       {nullptr, "xterm-kitty", false, true},
       {"1", "xterm", false, true},
-      {"", "xterm", false, true},                 // only 0 refuses
+      {"", "xterm", false, true},  // only 0 refuses
       {nullptr, "vt100", false, false},
       {nullptr, "dumb", false, false},
-      {nullptr, "xtermish", false, false},        // not of the family by a prefix alone
+      {nullptr, "xtermish", false, false},  // not of the family by a prefix alone
       {nullptr, "vt100-xterm", false, false},
       {nullptr, nullptr, false, false},
       {nullptr, "", false, false},
-      {"0", "xterm-256color", true, false},       // the user's refusal wins
+      {"0", "xterm-256color", true, false},  // the user's refusal wins
       {"0", "tmux-256color", true, false},
   };
   for (const Case& c : cases) {

@@ -56,8 +56,7 @@ TEST(HelpgenEncode, RefusesNamingFileLineAndLocation) {
       {"too wide", "ok\n" + std::string(79, 'a') + "\n", 2, "79 columns"},
       {"tab counts eight", std::string(71, 'a') + "\t\n", 1, "79 columns"},
       {"too many rows", lines(23), 23, "longer than 22 rows"},
-      {"full-width line takes two rows", std::string(78, 'a') + "\n" + lines(21), 22,
-       "longer than 22 rows"},
+      {"full-width line takes two rows", std::string(78, 'a') + "\n" + lines(21), 22, "longer than 22 rows"},
       {"hash", "a\nuse # here\n", 2, "'#'"},
       {"non-ASCII", "caf\xc3\xa9\n", 1, "non-ASCII byte 0xC3"},
       {"carriage return", "line\r\n", 1, "control character 0x0D"},
@@ -75,9 +74,7 @@ TEST(HelpgenEncode, RefusesNamingFileLineAndLocation) {
     Problems problems;
     EXPECT_FALSE(encode(c.source, problems));
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(problems.front().find("help/0042-x.txt:" + std::to_string(c.line) +
-                                    ": location 42: "),
-              std::string::npos)
+    EXPECT_NE(problems.front().find("help/0042-x.txt:" + std::to_string(c.line) + ": location 42: "), std::string::npos)
         << problems.front();
     EXPECT_NE(problems.front().find(c.what), std::string::npos) << problems.front();
   }
@@ -85,10 +82,9 @@ TEST(HelpgenEncode, RefusesNamingFileLineAndLocation) {
 
 TEST(HelpgenFileName, IdComesFromTheLeadingNumber) {
   const std::vector<std::pair<const char*, std::optional<std::int16_t>>> cases{
-      {"0020-menu-bar.txt", 20}, {"1.txt", 1},           {"32767-max.txt", 32767},
-      {"0-zero.txt", {}},        {"32768-big.txt", {}},  {"menu.txt", {}},
-      {"20menu.txt", {}},        {"0020-.txt", {}},      {"0020-menu.md", {}},
-      {"000020-x.txt", {}},      {"-20-x.txt", {}},      {".txt", {}},
+      {"0020-menu-bar.txt", 20}, {"1.txt", 1},         {"32767-max.txt", 32767}, {"0-zero.txt", {}},
+      {"32768-big.txt", {}},     {"menu.txt", {}},     {"20menu.txt", {}},       {"0020-.txt", {}},
+      {"0020-menu.md", {}},      {"000020-x.txt", {}}, {"-20-x.txt", {}},        {".txt", {}},
   };
   for (const auto& [name, id] : cases) EXPECT_EQ(helpgen::id_from_file_name(name), id) << name;
 }
@@ -151,8 +147,7 @@ TEST_F(HelpgenTree, MissingRequiredLocationIsNamed) {
   Problems problems;
   EXPECT_FALSE(run(problems));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("manual: location 905 is required"), std::string::npos)
-      << problems[0];
+  EXPECT_NE(problems[0].find("manual: location 905 is required"), std::string::npos) << problems[0];
   EXPECT_FALSE(any_output());
 }
 
@@ -161,8 +156,7 @@ TEST_F(HelpgenTree, RefusedPageIsNotAlsoReportedMissing) {
   Problems problems;
   EXPECT_FALSE(run(problems));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("21-page.txt:1: location 21: '#'"), std::string::npos)
-      << problems[0];
+  EXPECT_NE(problems[0].find("21-page.txt:1: location 21: '#'"), std::string::npos) << problems[0];
 }
 
 TEST_F(HelpgenTree, MoreThanFiftyLocationsInABookAreRefused) {
@@ -183,8 +177,7 @@ TEST_F(HelpgenTree, FileNameWithoutIdIsRefusedOtherFilesIgnored) {
   Problems problems;
   EXPECT_FALSE(run(problems));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("menu.txt:1: the file name must start with its location id"),
-            std::string::npos)
+  EXPECT_NE(problems[0].find("menu.txt:1: the file name must start with its location id"), std::string::npos)
       << problems[0];
 }
 
@@ -205,8 +198,8 @@ ShownPage show(const std::string& index, const std::string& text, std::int16_t i
   for (std::size_t k = 0; k < helpgen::kIndexRecords && !page.found; ++k) {
     const auto* record = reinterpret_cast<const unsigned char*>(index.data()) + 6 * k;
     const auto record_id = static_cast<std::int16_t>(record[0] | record[1] << 8);
-    const std::uint32_t offset = record[2] | record[3] << 8 | record[4] << 16 |
-                                 static_cast<std::uint32_t>(record[5]) << 24;
+    const std::uint32_t offset =
+        record[2] | record[3] << 8 | record[4] << 16 | static_cast<std::uint32_t>(record[5]) << 24;
     if (record_id != id || offset >= text.size()) continue;
     page.found = true;
     page.text = text.substr(offset, text.find('#', offset) - offset);
@@ -259,8 +252,7 @@ TEST(HelpgenRealTexts, EveryRequiredPageComesBackAndFitsTheViewer) {
       EXPECT_FALSE(page.scrolled);
       EXPECT_LT(page.last_row_written, 22);
       const bool plain = std::all_of(page.text.begin(), page.text.end(), [](char c) {
-        return (c >= 32 && c <= 126) || c == '\n' || c == helpgen::kTextColorToggle ||
-               c == helpgen::kBackgroundToggle;
+        return (c >= 32 && c <= 126) || c == '\n' || c == helpgen::kTextColorToggle || c == helpgen::kBackgroundToggle;
       });
       EXPECT_TRUE(plain);
     }
