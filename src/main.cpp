@@ -28,8 +28,8 @@ int run_full_screen(int argc, const char* const* argv) {
       std::cerr << *reason << '\n';
       return 1;
     }
-    terminal::TerminalBackend terminal;
-    pc::attach(terminal);
+    terminal::TerminalBackend backend;
+    pc::attach(backend);
     return run_program(argc, argv, std::cout, std::cerr);
   } catch (const terminal::TerminalClosed&) {
     return 1;
