@@ -141,6 +141,8 @@ class CommandLineFaults(ScratchDirTestCase):
         process = subprocess.Popen([program, "--encrypt", "--force", "--key-file", "key.txt", "big", "old"],
                                    cwd=self.dir, env=self.env("slow_read"), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        # Whatever ends the test (a failure, a skip), the run does not outlive it.
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
         deadline = time.time() + 30
         while not writes_unnamed_output([process.pid], self.dir) and time.time() < deadline:
             time.sleep(0.05)
@@ -224,6 +226,9 @@ class FullScreenFaults(E2ETestCase):
         self.assertEqual(temporaries(self.tmux.workdir), [])
 
     def test_signals_mid_encrypt_leave_the_old_destination_and_the_terminal(self):
+        if os.geteuid() != 0:
+            # Skipped before a program is left running in the session.
+            self.skipTest("seeing the output being written needs root")
         with open(self.path("BIG.TXT"), "wb") as f:
             f.truncate(200 << 20)  # 200 reads of 1 MiB, 40 ms each
         self.write_file("OLD.ENC", b"old contents")

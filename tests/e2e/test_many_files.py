@@ -234,6 +234,8 @@ class SignalMidRun(ManyFilesTestCase):
         process = subprocess.Popen([os.path.abspath(E2ETestCase.program), "-e", "-S", ".enc", "-k", "key.txt",
                                     "a", "b", "c"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        # Whatever ends the test (a failure, a skip), the run does not outlive it.
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
         deadline = time.monotonic() + 60
         # The first output is in place and the second one is being written, unnamed.
         while not (os.path.exists(self.path("a.enc")) and writes_unnamed_output([process.pid], self.dir)):

@@ -18,7 +18,8 @@ import tempfile
 import time
 import unittest
 
-from tmux_driver import E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main
+from tmux_driver import (E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main,
+                         writes_unnamed_output)
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 OTHER_USER = "clkbx-e2e-owner"
@@ -35,25 +36,6 @@ def shim_path(name):
 
 def temporaries(directory):
     return sorted(os.path.basename(p) for p in glob.glob(os.path.join(directory, ".clkbx-*.tmp")))
-
-
-def unnamed_outputs(pids, directory):
-    """The unnamed files (O_TMPFILE) in `directory` that the processes have open."""
-    found = []
-    for pid in pids:
-        fds = "/proc/%d/fd" % pid
-        try:
-            names = os.listdir(fds)
-        except OSError:
-            continue
-        for fd in names:
-            try:
-                target = os.readlink(os.path.join(fds, fd))
-            except OSError:
-                continue
-            if target.startswith(os.path.realpath(directory) + "/#") and target.endswith("(deleted)"):
-                found.append(target)
-    return found
 
 
 def wait_until(predicate, what, timeout=30):
@@ -222,7 +204,7 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
 
     def test_sigkill_mid_encrypt_leaves_nothing_named(self):
         process = self.start_from_pipe("-e", "-k", "key.txt", "-", "out")
-        wait_until(lambda: unnamed_outputs([process.pid], self.dir), "the unnamed output")
+        wait_until(lambda: writes_unnamed_output([process.pid], self.dir), "the unnamed output")
         process.kill()
         process.wait(timeout=30)
         self.assertEqual(sorted(os.listdir(self.dir)), ["key.txt", "plain"])
@@ -237,10 +219,13 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
         return point
 
     def test_on_fat_the_named_temporary_is_locked_for_its_life_and_swept_after_a_kill(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a FAT image needs root")
         image = self.path("fat.img")
         with open(image, "wb") as f:
             f.truncate(8 << 20)
-        if subprocess.run(["mkfs.vfat", image], capture_output=True).returncode != 0:
+        mkfs = shutil.which("mkfs.vfat", path="/usr/sbin:/sbin:/usr/bin:/bin")
+        if mkfs is None or subprocess.run([mkfs, image], capture_output=True).returncode != 0:
             self.skipTest("mkfs.vfat is not installed (package dosfstools)")
         # FAT through FUSE: it mounts where the kernel has no FAT of its own.
         fat = self.mount("fat", "fusefat", "-o", "rw+", image)
@@ -352,7 +337,7 @@ class ReplacedByTheFullScreen(E2ETestCase):
         self.write_file("OLD.ENC", b"old contents")
         self.replace(env="LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0"
                      % shim_path("slow_read"))
-        wait_until(lambda: unnamed_outputs(self.tmux.program_pids(), self.tmux.workdir), "the unnamed output")
+        wait_until(lambda: writes_unnamed_output(self.tmux.program_pids(), self.tmux.workdir), "the unnamed output")
         time.sleep(0.3)
         self.tmux.signal_program(signal.SIGKILL)
         self.tmux.wait_for(lambda s: "[exit %d]" % (128 + signal.SIGKILL) in s, what="the program killed")

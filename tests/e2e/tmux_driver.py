@@ -98,7 +98,7 @@ class Tmux:
         }
         self.env = env
         self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", str(width), "-y", str(height),
-                   "-c", self.workdir, "/bin/bash --norc --noprofile")
+                   "-c", self.workdir, "/bin/bash", "--norc", "--noprofile")  # run as it is, through no other shell
         self.shell_pid = int(self.query("#{pane_pid}"))
         self._tmux("set-option", "-g", "default-terminal", term)
         self._tmux("set-option", "-g", "escape-time", "0")
@@ -259,6 +259,10 @@ def writes_unnamed_output(pids, directory):
             fds = os.listdir("/proc/%d/fd" % pid)
             if any(os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(prefix) for fd in fds):
                 return True
+        except PermissionError:
+            # The program makes itself undumpable (no core file may hold a
+            # key), which leaves its descriptors to root alone.
+            raise unittest.SkipTest("seeing the output being written needs root")
         except OSError:
             continue
     return False
