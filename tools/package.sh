@@ -38,5 +38,6 @@ debs=("$build"/clkbx_*.deb)
 echo "Package: ${debs[0]}"
 # No error and no warning; informational tags are shown, not fatal.
 if [ "$lint" != 0 ]; then
-  lintian --display-info --fail-on error,warning "${debs[0]}"
+  # Its working files go into the build folder, not /tmp.
+  TMPDIR="$build" lintian --display-info --fail-on error,warning "${debs[0]}"
 fi

@@ -165,8 +165,9 @@ class Package(E2ETestCase):
     def test_lintian_reports_no_error_or_warning(self):
         if shutil.which("lintian") is None:
             self.skipTest("lintian is not installed (tools/package.sh installs it)")
+        # lintian leaves its working files in TMPDIR: the test's own folder.
         result = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", self.deb],
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, env=dict(os.environ, TMPDIR=self.work))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         tags = set(re.findall(r"^([EWIP]): clkbx[^:]*: (\S+)", result.stdout, re.M))
         self.assertEqual({tag for kind, tag in tags if kind in "EW"}, set())
