@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from tmux_driver import (E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main, sample,
+from tmux_driver import (E2ETestCase, MENU_TITLES, ScratchDirTestCase, main, sample,
                          writes_unnamed_output, xor_blocks)
 
 SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
@@ -176,27 +176,11 @@ class FullScreenFaults(E2ETestCase):
         parts += ["%s=%s" % item for item in extra.items()]
         return " ".join(parts)
 
-    def encrypt_by_name(self, source, destination):
-        self.tmux.keys("Home", "e", "t")
-        self.tmux.wait_for("Name of file to modify?")
-        self.tmux.keys("C-Home")
-        self.tmux.type(source)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(lambda s: "Encrypt File" in s and "Destination: " in s, what="the options form")
-        self.tmux.keys("C-Home")
-        self.tmux.type(destination)
-        self.tmux.keys("Enter")
-
-    def start_with(self, env):
-        self.tmux.start(env=env)
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(MENU_TITLES)
-
     def test_read_error_shows_the_box_and_writes_nothing(self):
         self.write_file("BIG.TXT", sample(3 << 20))
         self.write_file("OLD.ENC", b"old contents")
-        self.start_with(self.shim_env("fail_read", CLKBX_FAIL_READ_NAME="/BIG.TXT", CLKBX_FAIL_READ_AFTER=1500000))
+        self.start_to_menu(env=self.shim_env("fail_read", CLKBX_FAIL_READ_NAME="/BIG.TXT",
+                                             CLKBX_FAIL_READ_AFTER=1500000))
         self.encrypt_by_name("BIG.TXT", "OLD.ENC")
         self.tmux.wait_for("OK to erase")
         self.tmux.keys("y")
@@ -211,7 +195,7 @@ class FullScreenFaults(E2ETestCase):
         self.write_file("PLAIN.TXT", sample(3000))
         self.write_file("OLD.ENC", b"old contents")
         self.write_file("victim", b"keep")
-        self.start_with("")
+        self.start_to_menu(env="")
         self.encrypt_by_name("PLAIN.TXT", "OLD.ENC")
         self.tmux.wait_for("OK to erase")
         os.remove(self.path("OLD.ENC"))
@@ -234,7 +218,7 @@ class FullScreenFaults(E2ETestCase):
         self.write_file("OLD.ENC", b"old contents")
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
             with self.subTest(signal=number):
-                self.start_with(self.shim_env("slow_read"))
+                self.start_to_menu(env=self.shim_env("slow_read"))
                 self.encrypt_by_name("BIG.TXT", "OLD.ENC")
                 self.tmux.wait_for("OK to erase")
                 self.tmux.keys("y")

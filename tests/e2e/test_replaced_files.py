@@ -276,25 +276,8 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
 
 
 class ReplacedByTheFullScreen(E2ETestCase):
-    def encrypt_by_name(self, source, destination):
-        self.tmux.keys("Home", "e", "t")
-        self.tmux.wait_for("Name of file to modify?")
-        self.tmux.keys("C-Home")
-        self.tmux.type(source)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(lambda s: "Encrypt File" in s and "Destination: " in s, what="the options form")
-        self.tmux.keys("C-Home")
-        self.tmux.type(destination)
-        self.tmux.keys("Enter")
-
-    def start_with(self, env=""):
-        self.tmux.start(env=env)
-        self.tmux.wait_for(PRESS_ANY_KEY)
-        self.tmux.keys("Enter")
-        self.tmux.wait_for(MENU_TITLES)
-
     def replace(self, env=""):
-        self.start_with(env)
+        self.start_to_menu(env=env)
         self.encrypt_by_name("PLAIN.TXT", "OLD.ENC")
         self.tmux.wait_for("OK to erase")
         self.tmux.keys("y")

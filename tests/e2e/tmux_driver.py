@@ -315,11 +315,23 @@ class E2ETestCase(unittest.TestCase):
             return f.read()
 
     # ---- the program's screens ----
-    def start_to_menu(self, *args):
-        self.tmux.start(*args)
+    def start_to_menu(self, *args, env=""):
+        self.tmux.start(*args, env=env)
         self.tmux.wait_for(PRESS_ANY_KEY)
         self.tmux.keys("Enter")
         return self.tmux.wait_for(MENU_TITLES)
+
+    def encrypt_by_name(self, source, destination):
+        """From the menu, Encrypt > Type Name with SOURCE, the options form's destination DESTINATION."""
+        self.tmux.keys("Home", "e", "t")
+        self.tmux.wait_for("Name of file to modify?")
+        self.tmux.keys("C-Home")
+        self.tmux.type(source)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(lambda s: "Encrypt File" in s and "Destination: " in s, what="the options form")
+        self.tmux.keys("C-Home")
+        self.tmux.type(destination)
+        self.tmux.keys("Enter")
 
     def open_listing(self, menu_key, title, env=""):
         """From the start, a command's SelectMenu onto the folder DATA of the work folder."""

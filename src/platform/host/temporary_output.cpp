@@ -96,13 +96,7 @@ Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
     if (fd < 0) return no_unnamed_files(errno) ? create_named() : system_problem(errno);
     unnamed_ = true;
     lock_temporary(fd);  // nobody else can reach it; locked for the moment it has a name
-    hold_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    file_ = dos::File(dos::adopt_host_descriptor(fd));
-    if (hold_fd_ < 0 || !file_) {
-      discard();
-      return system_problem(EMFILE);
-    }
-    return Problem{};
+    return adopt(fd);
   } catch (...) {
     return system_problem(ENOMEM);
   }
@@ -127,15 +121,21 @@ Problem TemporaryOutput::create_named() noexcept {
     // Guarded from the moment it is known to be ours, before anything is written to it.
     live_ = true;
     cleanup_.emplace(dir_fd_, name_.c_str());
-    hold_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    file_ = dos::File(dos::adopt_host_descriptor(fd));
-    if (hold_fd_ < 0 || !file_) {
-      discard();
-      return system_problem(EMFILE);
-    }
-    return Problem{};
+    return adopt(fd);
   }
   return system_problem(EEXIST);
+}
+
+// The temporary's descriptor becomes the file written and, by a duplicate,
+// the hold on it that outlives the file's close until it is put in place.
+Problem TemporaryOutput::adopt(int fd) noexcept {
+  hold_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  file_ = dos::File(dos::adopt_host_descriptor(fd));
+  if (hold_fd_ < 0 || !file_) {
+    discard();
+    return system_problem(EMFILE);
+  }
+  return Problem{};
 }
 
 Problem TemporaryOutput::close() noexcept {

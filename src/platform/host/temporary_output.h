@@ -76,6 +76,7 @@ class TemporaryOutput {
  private:
   void discard() noexcept;
   Problem create_named() noexcept;
+  Problem adopt(int fd) noexcept;
   Problem give_name() noexcept;
   Problem link_as(const char* name) noexcept;
   Problem close_file() noexcept;

@@ -2,9 +2,7 @@
 // a stop and on signals, and the host services beside the screen.
 #include "platform/terminal/terminal_backend.h"
 
-#include <curses.h>
 #include <langinfo.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,16 +14,10 @@
 #include <string>
 
 #include "platform/dos/retry_on_eintr.h"
+#include "platform/terminal/curses_headers.h"
 #include "platform/terminal/mouse_support.h"
 #include "platform/terminal/terminal_control.h"
 #include "platform/terminal/terminal_signals.h"
-
-// term.h defines macros named like terminfo capabilities; keep them out of
-// the way of ordinary identifiers below.
-#undef lines
-#undef columns
-#undef cursor_visible
-#undef timeout
 
 namespace terminal {
 namespace {

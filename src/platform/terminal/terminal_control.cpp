@@ -1,18 +1,11 @@
 #include "platform/terminal/terminal_control.h"
 
-#include <curses.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-// term.h defines macros named like terminfo capabilities; keep them out of
-// the way of ordinary identifiers below.
-#undef lines
-#undef columns
-#undef cursor_visible
-#undef timeout
+#include "platform/terminal/curses_headers.h"
 
 namespace terminal {
 

@@ -2,20 +2,11 @@
 // and the notice shown while the terminal is too small.
 #include "platform/terminal/terminal_backend.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include <string>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/curses_headers.h"
 #include "platform/terminal/terminal_control.h"
-
-// term.h defines macros named like terminfo capabilities; keep them out of
-// the way of ordinary identifiers below.
-#undef lines
-#undef columns
-#undef cursor_visible
-#undef timeout
 
 namespace terminal {
 namespace {
