@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/dos/dos_files.h"
+
 namespace testsupport {
 
 DosScratchDir::DosScratchDir() {
@@ -94,3 +96,18 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 FileSizeLimit::~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
 
 }  // namespace testsupport
+
+namespace dostest {
+
+std::string read_all(int handle) {
+  std::string text;
+  char buffer[64];
+  for (;;) {
+    const int32_t n = dos::read_file(handle, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace dostest

@@ -78,4 +78,7 @@ class DosDir : public ::testing::Test, public testsupport::DosScratchDir {
   void SetUp() override { ASSERT_TRUE(ok()) << "no scratch directory under /tmp"; }
 };
 
+// Everything a DOS handle reads until the end of the file.
+std::string read_all(int handle);
+
 }  // namespace dostest

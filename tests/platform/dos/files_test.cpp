@@ -12,18 +12,7 @@
 namespace {
 
 using dostest::DosDir;
-
-// Everything a handle reads until the end of the file.
-std::string read_all(int handle) {
-  std::string text;
-  char buffer[64];
-  for (;;) {
-    const int32_t n = dos::read_file(handle, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
+using dostest::read_all;
 
 std::string read_dos(const std::string& dos_path) {
   dos::File file = dos::File::open(dos_path.c_str(), dos::Access::read);
