@@ -41,7 +41,7 @@ ENGINES = [
     "crypt/key_schedule.h",
     "crypt/keystream_table.h",
     "crypt/file_transform*",
-    "crypt/chunk_pipeline*",
+    "crypt/chunk_*",
     "files/wipe_engine*",
     "stats/byte_*",
 ]

@@ -1,10 +1,12 @@
 #include "crypt/file_transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "crypt/chunk_lanes.h"
 #include "crypt/chunk_pipeline.h"
 #include "platform/host/stream_files.h"
 
@@ -24,22 +26,39 @@ Buffer take_buffer(std::size_t size) {
   }
 }
 
-// Transforms the blocks of one chunk of `count` bytes read from the file and
-// tells the observer of each. A chunk shorter than `capacity` is the file's
-// last: it ends with the block that is not full, of 0 bytes when the file
-// ends on a block boundary.
-void transform_chunk(uint8_t* bytes, std::size_t count, std::size_t capacity, const TransformSettings& settings,
-                     const BlockObserver& observer, TransformResult& result) {
-  const bool last_chunk = count < capacity;
-  for (std::size_t at = 0; at < count || (last_chunk && at == count);) {
+// Calls `each(at, n)` for the blocks of a chunk of `count` bytes in turn. A
+// chunk shorter than the chunks before it (`last`) is the file's last: it
+// ends with the block that is not full, of 0 bytes when the file ends on a
+// block boundary.
+template <typename Each>
+void for_each_block(std::size_t count, bool last, Each each) {
+  for (std::size_t at = 0; at < count || (last && at == count);) {
     const std::size_t n = std::min(kBlockBytes, count - at);
-    const auto size = static_cast<int16_t>(n);
-    cipher_block(bytes + at, size, settings.key, settings.method, settings.mode);
-    ++result.blocks;
-    if (observer) observer(BlockTrace{result.blocks, size});
+    each(at, n);
     at += n;
     if (n < kBlockBytes) break;
   }
+}
+
+void cipher_chunk(uint8_t* bytes, std::size_t count, bool last, const TransformSettings& settings) {
+  for_each_block(count, last, [&](std::size_t at, std::size_t n) {
+    cipher_block(bytes + at, static_cast<int16_t>(n), settings.key, settings.method, settings.mode);
+  });
+}
+
+void tell_blocks(std::size_t count, bool last, const BlockObserver& observer, TransformResult& result) {
+  for_each_block(count, last, [&](std::size_t, std::size_t n) {
+    ++result.blocks;
+    if (observer) observer(BlockTrace{result.blocks, static_cast<int16_t>(n)});
+  });
+}
+
+// Transforms the blocks of one chunk of `count` bytes read from the file,
+// then tells the observer of each.
+void transform_chunk(uint8_t* bytes, std::size_t count, std::size_t capacity, const TransformSettings& settings,
+                     const BlockObserver& observer, TransformResult& result) {
+  cipher_chunk(bytes, count, count < capacity, settings);
+  tell_blocks(count, count < capacity, observer, result);
 }
 
 // Writes a chunk; false when the destination took fewer bytes or failed.
@@ -125,6 +144,59 @@ std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File
   return result;
 }
 
+// Two lanes, each reading, transforming and writing chunks of its own at
+// their places; nullopt when that could not start (nothing was read then).
+// Both files' positions end where a run in turn leaves them.
+std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& destination,
+                                                  const TransformSettings& settings, const BlockObserver& observer) {
+  const int64_t source_start = dos::seek_file64(source.handle(), 0, 1);
+  const int64_t destination_start = dos::seek_file64(destination.handle(), 0, 1);
+  if (source_start < 0 || destination_start < 0) return std::nullopt;
+  TransformResult result;
+  // Counted on both threads, read here once they have ended.
+  std::atomic<uint64_t> bytes_read = 0;
+  std::atomic<uint64_t> bytes_written = 0;
+  const LanesResult lanes = run_chunk_lanes(
+      [&](uint64_t offset, uint8_t* buffer, std::size_t capacity, int& error) {
+        std::size_t count = 0;
+        const auto at = static_cast<int64_t>(offset) + source_start;
+        while (count < capacity) {
+          const int32_t got = dos::read_file_at(source.handle(), at + static_cast<int64_t>(count), buffer + count,
+                                                static_cast<uint32_t>(capacity - count));
+          if (got < 0) {
+            error = dos::last_error();
+            return int64_t{-1};
+          }
+          if (got == 0) break;
+          count += static_cast<std::size_t>(got);
+        }
+        bytes_read += count;
+        return static_cast<int64_t>(count);
+      },
+      [&](uint8_t* bytes, std::size_t count, bool last) { cipher_chunk(bytes, count, last, settings); },
+      [&](uint64_t offset, const uint8_t* bytes, std::size_t count, int& error) {
+        if (count == 0) return true;
+        const int32_t put = dos::write_file_at(destination.handle(), static_cast<int64_t>(offset) + destination_start,
+                                               bytes, static_cast<uint32_t>(count));
+        if (put > 0) bytes_written += static_cast<uint64_t>(put);
+        if (put >= 0 && static_cast<std::size_t>(put) == count) return true;
+        error = dos::last_error();
+        return false;
+      },
+      [&](std::size_t count, bool last) { tell_blocks(count, last, observer, result); }, kTransformChunkBytes);
+  if (lanes.end == PipelineEnd::no_memory || lanes.end == PipelineEnd::not_started) return std::nullopt;
+  result.bytes_read = bytes_read;
+  result.bytes_written = bytes_written;
+  if (lanes.end == PipelineEnd::read_failed) result.status = TransformStatus::read_failed;
+  if (lanes.end == PipelineEnd::write_failed) result.status = TransformStatus::write_failed;
+  result.error = lanes.error;
+  if (result.status == TransformStatus::done) {
+    dos::seek_file64(source.handle(), source_start + static_cast<int64_t>(lanes.bytes), 0);
+    dos::seek_file64(destination.handle(), destination_start + static_cast<int64_t>(lanes.bytes), 0);
+  }
+  return result;
+}
+
 // A file too small to fill the pipeline's chunks gains less from a second
 // thread than starting it costs.
 bool overlap_pays(const dos::File& source) {
@@ -140,7 +212,13 @@ TransformResult transform_file(dos::File& source, dos::File& destination, const 
   // Only a file is read ahead on a thread of its own: a reader blocked on a
   // pipe that no writer ever fills would keep a failed run from ending.
   if (pipeline_worthwhile() && host::is_regular_file(source) && overlap_pays(source)) {
-    if (auto result = transform_overlapped(source, destination, settings, observer)) return *result;
+    // Into a file, both threads read, transform and write; into a stream,
+    // which takes its bytes only in order, one reads and writes for the other.
+    if (host::writes_in_place(destination)) {
+      if (auto result = transform_in_lanes(source, destination, settings, observer)) return *result;
+    } else if (auto result = transform_overlapped(source, destination, settings, observer)) {
+      return *result;
+    }
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {
     if (Buffer buffer = take_buffer(capacity))

@@ -14,8 +14,8 @@
 // Reads and writes go in chunks of this many whole blocks, so the system is
 // asked far less often than once per block; the blocks inside a chunk are
 // still transformed one by one exactly as if read one at a time.
-// 256 KiB: the pipeline's three chunks stay within one core's 1 MiB
-// second-level cache as they pass between the two threads.
+// 256 KiB: a chunk stays in the second-level cache of the core that reads,
+// transforms and writes it.
 inline constexpr std::size_t kTransformChunkBlocks = 16;
 inline constexpr std::size_t kTransformChunkBytes = kTransformChunkBlocks * static_cast<std::size_t>(kCipherBlockBytes);
 
@@ -56,10 +56,13 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // length is a multiple of 16384 (0 included) ends with a block of 0 bytes,
 // as when it is read one block at a time. The observer, when given, sees
 // every block in order, once it is transformed; when the loop fails it has
-// seen every block transformed before the failure. Memory is one chunk whatever the
-// file's size (one block when a chunk cannot be had, and then in turn). A
-// regular-file source of at least as many bytes as the pipeline's chunks is
-// read and written on a second thread while this one transforms; a smaller
-// file, or any other source (a pipe, a terminal), in turn on this one.
+// seen every block transformed before the failure. Memory is fixed whatever the
+// file's size: a chunk per thread at most (one block when a chunk cannot be
+// had, and then in turn). With two processors or more, a regular-file source
+// of at least three chunks goes into a regular file on two threads, each
+// reading, transforming and writing chunks of its own at their places; into
+// a stream, a second thread reads and writes while this one transforms. A
+// smaller file, any other source (a pipe, a terminal) or one processor: in
+// turn on this thread. The observer is always told on this thread.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer = {});

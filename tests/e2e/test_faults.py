@@ -72,11 +72,14 @@ class CommandLineFaults(ScratchDirTestCase):
             self.assertEqual((code, err), (1, "clkbx: error reading 'big': Input/output error\n"), once)
 
     def test_reads_that_come_back_short_give_the_exact_output(self):
-        plain = sample(100000)
-        self.write("plain", plain)
-        self.assertEqual(self.run_cli("--encrypt", "--method", "1", "--key-file", "key.txt", "plain", "out",
-                                      preload="short_read"), (0, ""))
-        self.assertEqual(self.read("out"), xor_blocks(plain, b"secret"))
+        # A small file is read in turn, a large one at places on two threads.
+        for size in (100000, 3000000):
+            with self.subTest(size=size):
+                plain = sample(size)
+                self.write("plain", plain)
+                self.assertEqual(self.run_cli("--encrypt", "--force", "--method", "1", "--key-file", "key.txt",
+                                              "plain", "out", preload="short_read"), (0, ""))
+                self.assertEqual(self.read("out"), xor_blocks(plain, b"secret"))
 
     def test_closed_or_named_standard_input_never_gives_the_key(self):
         plain = sample(5000)

@@ -23,6 +23,11 @@ int32_t read_file(int handle, void* buffer, uint32_t count) noexcept;
 int32_t read_file_at(int handle, int64_t offset, void* buffer, uint32_t count) noexcept;
 // Bytes written, fewer than asked when the disk is full, -1 on error.
 int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept;
+// The same at a given position from the start, leaving the file's position
+// alone (pwrite), so that two threads may write one file at different places
+// at once; -1 also for a negative position. A file opened for appending
+// would put the bytes at its end instead: not for such a file.
+int32_t write_file_at(int handle, int64_t offset, const void* buffer, uint32_t count) noexcept;
 // whence 0 from the start, 1 from the current position, 2 from the end; the new
 // position or -1 (the position is then unchanged).
 int32_t seek_file(int handle, int32_t offset, int whence) noexcept;

@@ -98,6 +98,25 @@ int32_t read_fully(uint32_t count, ReadAt read_at) noexcept {
   return static_cast<int32_t>(done);
 }
 
+// Writes until all `count` bytes are out, going on after writes that come
+// back short or are interrupted; `write_at` writes from `done` bytes in.
+template <typename WriteAt>
+int32_t write_fully(uint32_t count, WriteAt write_at) noexcept {
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = retry_on_eintr([&] { return write_at(done); });
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+    } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+      // Full: DOS reports the short count, not an error.
+      return failed_with(n == 0 ? ENOSPC : errno, static_cast<int32_t>(done));
+    } else {
+      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
+    }
+  }
+  return static_cast<int32_t>(done);
+}
+
 }  // namespace
 
 void note_failure(int error) noexcept { last_failure.store(error, std::memory_order_relaxed); }
@@ -146,21 +165,18 @@ int32_t write_file(int handle, const void* buffer, uint32_t count) noexcept {
   if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
   count = std::min(count, kMaxTransfer);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = retry_on_eintr([&] { return ::write(fd, bytes + done, count - done); });
-    if (n > 0) {
-      done += static_cast<uint32_t>(n);
-    } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-      // Full: DOS reports the short count, not an error.
-      return failed_with(n == 0 ? ENOSPC : errno, static_cast<int32_t>(done));
-    } else {
-      return failed_with(errno, done > 0 ? static_cast<int32_t>(done) : -1);
-    }
-  }
-  return static_cast<int32_t>(done);
+  return write_fully(count, [&](uint32_t done) { return ::write(fd, bytes + done, count - done); });
 }
 
+int32_t write_file_at(int handle, int64_t offset, const void* buffer, uint32_t count) noexcept {
+  const int fd = host_fd(handle);
+  if (fd < 0 || offset < 0 || (buffer == nullptr && count > 0)) return -1;
+  count = std::min(count, kMaxTransfer);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  return write_fully(count, [&](uint32_t done) {
+    return ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset) + done);
+  });
+}
 int32_t seek_file(int handle, int32_t offset, int whence) noexcept {
   const int fd = host_fd(handle);
   const auto from = host_whence(whence);

@@ -189,6 +189,12 @@ bool is_regular_file(const dos::File& file) noexcept {
   return stat_descriptor(file, st) && S_ISREG(st.st_mode);
 }
 
+bool writes_in_place(const dos::File& file) noexcept {
+  const int fd = dos::host_descriptor(file.handle());
+  const int status = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+  return status >= 0 && (status & O_APPEND) == 0 && is_regular_file(file);
+}
+
 bool is_terminal_file(const dos::File& file) noexcept {
   const int fd = dos::host_descriptor(file.handle());
   return fd >= 0 && ::isatty(fd) == 1;

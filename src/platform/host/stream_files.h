@@ -46,6 +46,10 @@ Opened open_stream_destination(const char* path) noexcept;
 
 // What an open handle has open.
 bool is_regular_file(const dos::File& file) noexcept;
+// A regular file whose writes land where they are put: not opened for
+// appending (as `>> FILE` opens standard output), where a write at a given
+// position would go to the end instead.
+bool writes_in_place(const dos::File& file) noexcept;
 bool is_terminal_file(const dos::File& file) noexcept;
 // True when the handle has open what standard input has open (a pipe
 // reached as /dev/stdin, say), by device and inode.
