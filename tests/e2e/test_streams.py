@@ -70,6 +70,24 @@ class Streams(ScratchDirTestCase):
         self.assertEqual(sorted(os.listdir(self.dir)),
                          ["fifo", "key.txt", "link-to-fifo", "link-to-stdout", "out", "plain.bin", "ref.enc"])
 
+    def test_a_large_file_into_standard_output_lands_where_the_output_stands(self):
+        # A file of several chunks goes out on two threads at places: into a
+        # redirection, those places start where its position stands, and one
+        # opened for appending is written in order at its end.
+        big = sample(3000000)
+        self.write("big.bin", big)
+        self.assertEqual(self.run_cli("-e", *KEY, "big.bin", "big.enc")[0], 0)
+        cipher = self.read("big.enc")
+        k = " ".join(KEY)
+        for script, expected in [
+            ("{ printf head; $P -e %s big.bin -; printf tail; } > out" % k, b"head" + cipher + b"tail"),
+            ("printf old > out; { $P -e %s big.bin -; printf tail; } >> out" % k, b"old" + cipher + b"tail"),
+            ("$P -e %s big.bin - | cat > out" % k, cipher),
+        ]:
+            with self.subTest(script):
+                self.assertEqual(self.shell(script), (0, ""))
+                self.assertEqual(self.read("out"), expected)
+
     def test_stats_of_standard_input_and_of_a_pipe_match_the_files(self):
         code, by_file, _ = self.run_cli("-s", "--json", "plain.bin")
         self.assertEqual(code, 0)
