@@ -63,6 +63,9 @@ printf 'benchmark key, 40 characters long......\n' >"$work/key"
 chmod 600 "$work/key"
 
 wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
+# -N (no shell) where a command needs none, so that starting a shell, which
+# costs as much as a tenth of a short command, is not timed with it; hyperfine
+# sends a command's output to /dev/null.
 hf() { hyperfine --style basic --runs "$runs" "$@"; }
 peak() {  # COMMAND...: its peak resident size in KiB
   if /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null; then cat "$work/peak"; else echo failed; fi
@@ -102,7 +105,7 @@ for section in "${sections[@]}"; do
     encrypt)
       # Both write a fresh file; sync first so that neither pays for the
       # other's dirty pages.
-      hf --warmup 1 --export-json "$work/encrypt.json" --prepare "rm -f $(q "$work/out"); sync" \
+      hf -N --warmup 1 --export-json "$work/encrypt.json" --prepare "sh -c $(q "rm -f $(q "$work/out"); sync")" \
         -n "clkbx --encrypt" "$(q "$program") --encrypt --quiet --method 5 --key-file $(q "$work/key") $(q "$data") $(q "$work/out")" \
         -n "cp" "cp --reflink=never $(q "$data") $(q "$work/out")"
       results+=("$(report "$work/encrypt.json" 0 1 0.9)")
@@ -125,11 +128,11 @@ for section in "${sections[@]}"; do
       # program runs twice, on every processor and held to one, where the
       # count takes its one-thread path and should take at most three quarters
       # of the plain counter's time.
-      hf --warmup 1 --export-json "$work/stats.json" \
+      hf -N --warmup 1 --export-json "$work/stats.json" \
         -n "clkbx --stats" "$(q "$program") --stats $(q "$data")" \
         -n "ent" "ent $(q "$data")" \
         -n "byte_count" "$(q "$counter") $(q "$data")" \
-        -n "cat" "cat $(q "$data") >/dev/null" \
+        -n "cat" "cat $(q "$data")" \
         -n "one-core --stats" "taskset -c $(one_cpu) $(q "$program") --stats $(q "$data")"
       results+=("$(report "$work/stats.json" 0 1 0.0625)" "$(report "$work/stats.json" 0 2 0.9)"
         "$(report "$work/stats.json" 0 3 1.5)" "$(report "$work/stats.json" 4 2 0.75)")
