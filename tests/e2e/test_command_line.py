@@ -9,11 +9,10 @@ import os
 import re
 import subprocess
 import time
-import unittest
 
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, config_image, main, sample, xor_blocks
+from tmux_driver import (E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, config_image, main, sample,
+                         shim_path, shim_prefix, xor_blocks)
 
-SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 USAGE_HINT = "Try 'clkbx --help' for more information.\n"
 
 
@@ -241,9 +240,7 @@ class CommandLine(ScratchDirTestCase):
         self.assertEqual(self.run_cli("--stats", "--json", "data", wrapper=one), whole)
         self.assertEqual(json.loads(whole[1])["characters"], size)
 
-        shim = os.path.join(SHIMS, "fail_read.so")
-        if not os.path.exists(shim):
-            self.skipTest("the preload library %s is not built" % shim)
+        shim = shim_path("fail_read")
         for fail_from in (100, (1 << 20) + 7, (3 << 20) + 7, size - 1):
             for wrapper in ((), one):
                 with self.subTest(fail_from=fail_from, one_processor=bool(wrapper)):
@@ -295,12 +292,6 @@ class CommandLineOnATerminal(E2ETestCase):
     def clear(self):
         self.tmux.shell("clear")
         self.tmux.wait_for(lambda s: "[exit" not in s, what="a cleared screen")
-
-    def shim(self, name):
-        path = os.path.join(SHIMS, name + ".so")
-        if not os.path.exists(path):
-            self.skipTest("the preload library %s is not built" % path)
-        return "LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % path
 
     def test_key_asked_twice_without_echo(self):
         self.write_file("plain.bin", sample(1000))
@@ -380,7 +371,7 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertFalse(os.path.exists(self.path("a")))
 
     def test_progress_line_on_a_slow_job_and_none_with_quiet(self):
-        preload = self.shim("slow_read")
+        preload = shim_prefix("slow_read")
         with open(self.path("big"), "wb") as f:
             f.truncate(48 << 20)  # 48 reads of 1 MiB, 40 ms each
         self.write_file("key.txt", b"k\n")
@@ -404,7 +395,7 @@ class CommandLineOnATerminal(E2ETestCase):
         self.write_file("key.txt", b"k\n")
         self.tmux.resize(40, 25)
         self.tmux.record_output(self.path("pane.log"))
-        self.tmux.start("-e", "-k", "key.txt", "big", "big.enc", env=self.shim("slow_read"))
+        self.tmux.start("-e", "-k", "key.txt", "big", "big.enc", env=shim_prefix("slow_read"))
         self.tmux.wait_for(lambda s: "clkbx: encrypting" in s, what="the progress line")
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
         with open(self.path("pane.log"), "rb") as f:
@@ -416,7 +407,7 @@ class CommandLineOnATerminal(E2ETestCase):
     def test_progress_line_of_stats_shows_the_percentage_and_is_wiped(self):
         with open(self.path("big"), "wb") as f:
             f.truncate(48 << 20)
-        self.tmux.start("-s", "--json", "big", env=self.shim("slow_read"))
+        self.tmux.start("-s", "--json", "big", env=shim_prefix("slow_read"))
         screen = self.tmux.wait_for(lambda s: "left" in s, what="the progress line")
         self.assertRegex(screen, r"clkbx: counting \d+%, \d+\.\d of 48\.0 MiB")
         self.assertEqual(self.tmux.wait_exit(timeout=30), 0)
@@ -427,7 +418,7 @@ class CommandLineOnATerminal(E2ETestCase):
     def test_progress_line_of_wipe_shows_pass_pattern_and_percentage(self):
         self.write_file("a", b"x" * (12 << 20))  # 9 patterns of 12 writes of 1 MiB, 40 ms each
         self.tmux.record_output(self.path("pane.log"))
-        self.tmux.start("-wy", "a", env=self.shim("slow_write"))
+        self.tmux.start("-wy", "a", env=shim_prefix("slow_write"))
         screen = self.tmux.wait_for(lambda s: "pass 2 of 3" in s, what="the second pass")
         self.assertRegex(screen, r"clkbx: wiping pass 2 of 3, pattern (10101010|01010101|Formatted disk pattern), "
                                  r"\d+%, \d+:\d\d left")
@@ -442,7 +433,7 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertLess(len(set(stage for stage, _ in drawn)), len(set(drawn)))
 
     def test_ctrl_c_while_encrypting_leaves_no_partial_output(self):
-        preload = self.shim("slow_read")
+        preload = shim_prefix("slow_read")
         with open(self.path("big"), "wb") as f:
             f.truncate(48 << 20)
         self.write_file("key.txt", b"k\n")

@@ -10,20 +10,9 @@ import os
 import signal
 import subprocess
 import time
-import unittest
 
-from tmux_driver import (E2ETestCase, MENU_TITLES, ScratchDirTestCase, main, sample,
+from tmux_driver import (E2ETestCase, MENU_TITLES, ScratchDirTestCase, main, sample, shim_env, shim_prefix,
                          writes_unnamed_output, xor_blocks)
-
-SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
-
-
-def shim_path(name):
-    path = os.path.join(SHIMS, name + ".so")
-    if not os.path.exists(path):
-        raise unittest.SkipTest("the preload library %s is not built" % path)
-    return path
-
 
 def temporaries(directory):
     return glob.glob(os.path.join(directory, ".clkbx-*.tmp"))
@@ -39,8 +28,7 @@ class CommandLineFaults(ScratchDirTestCase):
     def env(self, preload=None, **extra):
         env = dict(os.environ)
         if preload:
-            env["LD_PRELOAD"] = shim_path(preload)
-            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+            env.update(shim_env(preload))
         env.update(extra)
         return env
 
@@ -174,15 +162,10 @@ class CommandLineFaults(ScratchDirTestCase):
 
 
 class FullScreenFaults(E2ETestCase):
-    def shim_env(self, name, **extra):
-        parts = ["LD_PRELOAD='%s'" % shim_path(name), "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0"]
-        parts += ["%s=%s" % item for item in extra.items()]
-        return " ".join(parts)
-
     def test_read_error_shows_the_box_and_writes_nothing(self):
         self.write_file("BIG.TXT", sample(3 << 20))
         self.write_file("OLD.ENC", b"old contents")
-        self.start_to_menu(env=self.shim_env("fail_read", CLKBX_FAIL_READ_NAME="/BIG.TXT",
+        self.start_to_menu(env=shim_prefix("fail_read", CLKBX_FAIL_READ_NAME="/BIG.TXT",
                                              CLKBX_FAIL_READ_AFTER=1500000))
         self.encrypt_by_name("BIG.TXT", "OLD.ENC")
         self.tmux.wait_for("OK to erase")
@@ -221,7 +204,7 @@ class FullScreenFaults(E2ETestCase):
         self.write_file("OLD.ENC", b"old contents")
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
             with self.subTest(signal=number):
-                self.start_to_menu(env=self.shim_env("slow_read"))
+                self.start_to_menu(env=shim_prefix("slow_read"))
                 self.encrypt_by_name("BIG.TXT", "OLD.ENC")
                 self.tmux.wait_for("OK to erase")
                 self.tmux.keys("y")

@@ -4,7 +4,7 @@ a name that does not open, a large file's page and a slow read's progress."""
 import os
 import re
 
-from tmux_driver import MENU_TITLES, MenuTestCase, PRESS_ANY_KEY, main
+from tmux_driver import MENU_TITLES, MenuTestCase, PRESS_ANY_KEY, main, shim_prefix
 
 
 class FileStatByName(MenuTestCase):
@@ -73,7 +73,7 @@ class FileStatByName(MenuTestCase):
         self.quit()
 
     def test_a_slow_read_shows_the_reading_line_and_how_far_it_has_got(self):
-        preload = self.shim("slow_read")
+        preload = shim_prefix("slow_read")
         with open(self.path("slow.bin"), "wb") as f:
             f.truncate(64 << 20)  # 64 reads of 1 MiB, 40 ms each
         self.tmux.start(env=preload)
@@ -97,12 +97,6 @@ class FileStatByName(MenuTestCase):
         self.tmux.wait_for(MENU_TITLES)
         self.quit()
 
-    def shim(self, name):
-        path = os.path.join(os.environ.get("CLKBX_E2E_SHIMS", ""), name + ".so")
-        if not os.path.exists(path):
-            self.skipTest("the preload library %s is not built" % path)
-        # The sanitizer runtime need not come first when a test library is preloaded.
-        return "LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % path
 
 
 if __name__ == "__main__":

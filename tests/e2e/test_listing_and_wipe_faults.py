@@ -7,9 +7,8 @@ import os
 import subprocess
 import tempfile
 
-from tmux_driver import E2ETestCase, MENU_TITLES, main, sample
+from tmux_driver import E2ETestCase, MENU_TITLES, main, sample, shim_env
 
-SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
 MIB = 1 << 20
 WIPED = 0xF6  # the last pattern
@@ -52,12 +51,7 @@ class ListingTestCase(E2ETestCase):
         self.quit()
 
     def shim_env(self, shim="fail_write_range", **settings):
-        path = os.path.join(SHIMS, shim + ".so")
-        if not os.path.exists(path):
-            self.skipTest("the preload library %s is not built" % path)
-        env = {"LD_PRELOAD": path, "ASAN_OPTIONS": self.tmux.env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"}
-        env.update(settings)
-        return env
+        return shim_env(shim, asan_options=self.tmux.env["ASAN_OPTIONS"], **settings)
 
     def mount_small_ext4(self, size):
         """A fresh ext4 image of `size` bytes mounted on the listed folder,

@@ -9,11 +9,9 @@ import stat
 import subprocess
 import tempfile
 import time
-import unittest
 
-from tmux_driver import E2ETestCase, ScratchDirTestCase, main, writes_unnamed_output
+from tmux_driver import E2ETestCase, ScratchDirTestCase, main, shim_env, shim_prefix, writes_unnamed_output
 
-SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 MIB = 1 << 20
 
 
@@ -187,12 +185,8 @@ class WipeSource(ManyFilesTestCase):
         self.assertEqual(sorted(os.listdir(self.dir)), ["big", "key.txt", "small.enc"])
 
     def test_an_output_that_cannot_be_read_back_or_a_source_that_cannot_be_wiped_is_kept(self):
-        shim = os.path.join(SHIMS, "fail_read.so")
-        if not os.path.exists(shim):
-            self.skipTest("the preload library %s is not built" % shim)
         self.write("report", data(3, 50000))
-        env = {"LD_PRELOAD": shim, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
-               "CLKBX_FAIL_READ_NAME": "report.enc", "CLKBX_FAIL_READ_AFTER": "20000"}
+        env = shim_env("fail_read", CLKBX_FAIL_READ_NAME="report.enc", CLKBX_FAIL_READ_AFTER="20000")
         code, _, err = self.run_cli("-e", "--wipe-source", "-k", "key.txt", "report", "report.enc", env=env)
         self.assertEqual(code, 1)
         self.assertEqual(err, "clkbx: 'report' was kept: reading it and its output back failed: "
@@ -223,14 +217,10 @@ class WipeSource(ManyFilesTestCase):
 
 class SignalMidRun(ManyFilesTestCase):
     def test_a_signal_while_the_second_file_is_written_leaves_nothing_half_made(self):
-        shim = os.path.join(SHIMS, "slow_read.so")
-        if not os.path.exists(shim):
-            self.skipTest("the preload library %s is not built" % shim)
+        env = dict(os.environ, **shim_env("slow_read"))
         for name in ("a", "b", "c"):
             with open(self.path(name), "wb") as f:
                 f.truncate(8 * MIB)
-        env = dict(os.environ, LD_PRELOAD=shim,
-                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
         process = subprocess.Popen([os.path.abspath(E2ETestCase.program), "-e", "-S", ".enc", "-k", "key.txt",
                                     "a", "b", "c"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -309,15 +299,12 @@ class InATerminal(E2ETestCase):
 
 class ProgressOfARun(E2ETestCase):
     def test_the_progress_line_shows_which_file_of_how_many(self):
-        shim = os.path.join(SHIMS, "slow_read.so")
-        if not os.path.exists(shim):
-            self.skipTest("the preload library %s is not built" % shim)
+        preload = shim_prefix("slow_read")
         for name in ("a", "b", "c"):
             with open(self.path(name), "wb") as f:
                 f.truncate(16 * MIB)
         self.write_file("key.txt", b"k\n")
-        self.tmux.start("-e", "-S", ".enc", "-k", "key.txt", "a", "b", "c",
-                        env="LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % shim)
+        self.tmux.start("-e", "-S", ".enc", "-k", "key.txt", "a", "b", "c", env=preload)
         screen = self.tmux.wait_for(lambda s: "file 2 of 3" in s, timeout=60, what="the second file's progress")
         self.assertRegex(screen, r"clkbx: encrypting file 2 of 3, \d+%")
         self.assertEqual(self.tmux.wait_exit(timeout=60), 0)

@@ -19,19 +19,11 @@ import time
 import unittest
 
 from tmux_driver import (E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, main,
-                         writes_unnamed_output)
+                         shim_env, shim_path, writes_unnamed_output)
 
-SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 OTHER_USER = "clkbx-e2e-owner"
 STALE = ".clkbx-0123456789abcdef.tmp"
 LIVE = ".clkbx-fedcba9876543210.tmp"
-
-
-def shim_path(name):
-    path = os.path.join(SHIMS, name + ".so")
-    if not os.path.exists(path):
-        raise unittest.SkipTest("the preload library %s is not built" % path)
-    return path
 
 
 def temporaries(directory):
@@ -127,8 +119,7 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
     def env(self, preload=None):
         env = dict(os.environ)
         if preload:
-            env["LD_PRELOAD"] = shim_path(preload)
-            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+            env.update(shim_env(preload))
         return env
 
     def command(self, *args):

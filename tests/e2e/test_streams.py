@@ -8,9 +8,8 @@ import os
 import signal
 import stat
 import subprocess
-import unittest
 
-from tmux_driver import E2ETestCase, ScratchDirTestCase, main, sample
+from tmux_driver import E2ETestCase, ScratchDirTestCase, main, sample, shim_path
 
 KEY = ["-m", "5", "-k", "key.txt"]
 
@@ -224,9 +223,7 @@ class Streams(ScratchDirTestCase):
 
 class StreamsOnATerminal(E2ETestCase):
     def test_progress_line_of_a_stream_shows_bytes_and_rate(self):
-        path = os.path.join(os.environ.get("CLKBX_E2E_SHIMS", ""), "slow_read.so")
-        if not os.path.exists(path):
-            self.skipTest("the preload library %s is not built" % path)
+        path = shim_path("slow_read")
         with open(self.path("big"), "wb") as f:
             f.truncate(8 << 20)  # read from the pipe 64 KiB at a time, 40 ms each
         self.write_file("key.txt", b"k\n")

@@ -6,10 +6,9 @@ import re
 import signal
 import time
 
-from tmux_driver import E2ETestCase, MENU_TITLES, main
+from tmux_driver import E2ETestCase, MENU_TITLES, main, shim_prefix
 
 PRESS_ANY_KEY = "Press function key F1 for help at any time.  Press any key to continue."
-SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
 
 
 def whole_title(screen):
@@ -39,12 +38,6 @@ class TerminalTestCase(E2ETestCase):
         flags = self.tmux.tty_flags()
         self.assertTrue({"-icanon", "-echo", "-isig"} <= flags, sorted(flags))
 
-    def shim(self, name):
-        path = os.path.join(SHIMS, name + ".so")
-        if not os.path.exists(path):
-            self.skipTest("the preload library %s is not built" % path)
-        # The sanitizer runtime need not come first when a test library is preloaded.
-        return "LD_PRELOAD='%s' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" % path
 
 
 class Signals(TerminalTestCase):
@@ -91,13 +84,13 @@ class TerminalSize(TerminalTestCase):
 
 class SetUpFailures(TerminalTestCase):
     def test_a_terminal_library_that_cannot_set_up_is_refused(self):
-        self.tmux.start(env=self.shim("fail_newterm"))
+        self.tmux.start(env=shim_prefix("fail_newterm"))
         self.assertEqual(self.tmux.wait_exit(), 1)
         self.assertIn("clkbx: cannot set up the terminal", self.tmux.screen())
         self.assert_terminal_given_back()
 
     def test_memory_running_out_before_the_terminal_is_taken_is_refused(self):
-        self.tmux.start(env=self.shim("fail_new"))
+        self.tmux.start(env=shim_prefix("fail_new"))
         self.assertEqual(self.tmux.wait_exit(), 1)
         self.assertIn("clkbx: not enough memory", self.tmux.screen())
         self.assert_terminal_given_back()
@@ -113,7 +106,7 @@ class Refusals(TerminalTestCase):
             ("too small", "", [], "at least 80 x 25"),
             ("unknown terminal type", "TERM=clkbx-no-such-terminal", [], "is unknown"),
             ("argument too long", "", ["C" * 120], "longer than"),
-            ("set-up failure", self.shim("fail_newterm"), [], "cannot set up the terminal"),
+            ("set-up failure", shim_prefix("fail_newterm"), [], "cannot set up the terminal"),
         ]
         for name, env, args, message in cases:
             with self.subTest(name):

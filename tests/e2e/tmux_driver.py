@@ -24,6 +24,33 @@ HELP_FILES = ("CLKBXHlp.INX", "CLKBXHlp.TXT", "CLKBXMan.INX", "CLKBXMan.TXT")
 # The block the methods work in.
 BLOCK = 16384
 
+# The libraries the tests preload to make a library call fail or slow down.
+SHIMS = os.environ.get("CLKBX_E2E_SHIMS", "")
+
+
+def shim_path(name):
+    """The preload library `name` (tests/e2e/shims/NAME.cpp); the test is skipped when it is not built."""
+    path = os.path.join(SHIMS, name + ".so")
+    if not os.path.exists(path):
+        raise unittest.SkipTest("the preload library %s is not built" % path)
+    return path
+
+
+def shim_env(name, asan_options=None, **settings):
+    """Environment entries that preload the library `name`, with its settings. The sanitizer runtime
+    need not come first when a test library is preloaded."""
+    if asan_options is None:
+        asan_options = os.environ.get("ASAN_OPTIONS", "")
+    env = {"LD_PRELOAD": shim_path(name), "ASAN_OPTIONS": asan_options + ":verify_asan_link_order=0"}
+    env.update(settings)
+    return env
+
+
+def shim_prefix(name, **settings):
+    """The same as assignments before a command typed at the test shell."""
+    parts = ["LD_PRELOAD='%s'" % shim_path(name), "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0"]
+    return " ".join(parts + ["%s=%s" % item for item in settings.items()])
+
 
 def config_image(method=1, keys=()):
     """A configuration file with the default colors, the given method and stored keys."""
