@@ -25,8 +25,9 @@ struct LaneState {
 };
 
 // Chunks are taken in file order; every chunk before `next` that no lane
-// holds untransformed is transformed, failed, or past the end. One lock and one condition:
-// two threads and a few hundred chunks a second need nothing finer.
+// holds untransformed is transformed, failed, or past the end. One lock and
+// one condition: two threads and a few hundred chunks a second need nothing
+// finer.
 struct Lanes {
   std::size_t capacity = 0;
   std::mutex lock;
