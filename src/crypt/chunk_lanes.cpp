@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/host/host_cpus.h"
 #include "platform/host/worker_signals.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct Lanes {
   uint64_t last = kNone;  // the first chunk that came back short: the source's end
   std::size_t last_count = 0;
   uint64_t failed = kNone;  // the failing chunk nearest the start
-  PipelineEnd failure = PipelineEnd::done;
+  LanesEnd failure = LanesEnd::done;
   uint64_t told_end = kNone;  // after a failure, the first chunk not told of
   int error = 0;
   bool abandoned = false;  // the caller's thread is leaving: take no more chunks
@@ -44,12 +45,12 @@ struct Lanes {
 
   // A chunk that could not be read is not told of; one that could not be
   // written was transformed, and is, as a run in turn would have told it.
-  void fail(uint64_t chunk, PipelineEnd kind, int number) {
+  void fail(uint64_t chunk, LanesEnd kind, int number) {
     if (chunk < failed) {
       failed = chunk;
       failure = kind;
       error = number;
-      told_end = kind == PipelineEnd::read_failed ? chunk : chunk + 1;
+      told_end = kind == LanesEnd::read_failed ? chunk : chunk + 1;
     }
   }
   // The chunks that can be told of, in order, end before the first one a
@@ -85,7 +86,7 @@ void run_lane(Lanes& l, int index, uint8_t* buffer, const LaneRead& read, const 
     {
       const std::lock_guard hold(l.lock);
       me.read_over = true;
-      if (got < 0) l.fail(chunk, PipelineEnd::read_failed, error);
+      if (got < 0) l.fail(chunk, LanesEnd::read_failed, error);
       if (short_chunk && chunk < l.last) {
         l.last = chunk;
         l.last_count = static_cast<std::size_t>(got);
@@ -105,7 +106,7 @@ void run_lane(Lanes& l, int index, uint8_t* buffer, const LaneRead& read, const 
     }
     if (!write(chunk * l.capacity, buffer, count, error)) {
       const std::lock_guard hold(l.lock);
-      l.fail(chunk, PipelineEnd::write_failed, error);
+      l.fail(chunk, LanesEnd::write_failed, error);
       break;
     }
     {
@@ -165,7 +166,7 @@ LanesResult run_chunk_lanes(const LaneRead& read, const LaneTransform& transform
   try {
     for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   } catch (const std::bad_alloc&) {
-    return {PipelineEnd::no_memory, 0, 0};
+    return {LanesEnd::no_memory, 0, 0};
   }
 
   uint64_t told = 0;
@@ -177,7 +178,7 @@ LanesResult run_chunk_lanes(const LaneRead& read, const LaneTransform& transform
         run_lane(l, 1, buffers[1].get(), read, transform, write, [] {});
       });
     } catch (const std::system_error&) {
-      return {PipelineEnd::not_started, 0, 0};  // nothing was read yet: the caller goes on without threads
+      return {LanesEnd::not_started, 0, 0};  // nothing was read yet: the caller goes on without threads
     }
     // This thread's lane, telling of what both lanes have transformed as it goes.
     run_lane(l, 0, buffers[0].get(), read, transform, write, [&] { tell_transformed(l, told, transformed); });
@@ -189,9 +190,11 @@ LanesResult run_chunk_lanes(const LaneRead& read, const LaneTransform& transform
   LanesResult result;
   result.end = l.failure;
   result.error = l.error;
-  if (result.end == PipelineEnd::done) {
+  if (result.end == LanesEnd::done) {
     const uint64_t full = l.last == kNone ? told : std::min(told, l.last);
     result.bytes = full * capacity + (l.last != kNone && told > l.last ? l.last_count : 0);
   }
   return result;
 }
+
+bool lanes_worthwhile() { return host::usable_cpus() > 1; }

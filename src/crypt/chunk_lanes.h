@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "crypt/chunk_pipeline.h"
 
 // Fills the buffer with up to `capacity` bytes of the source from `offset`
 // (from where the run began): fewer only at the end of the source. -1 when
@@ -35,8 +34,20 @@ using LaneWrite = std::function<bool(uint64_t offset, const uint8_t* bytes, std:
 // or up to and with one that could not be written.
 using LaneTransformed = std::function<void(std::size_t count, bool last)>;
 
+enum class LanesEnd : uint8_t {
+  done,
+  read_failed,
+  write_failed,
+  no_memory,    // the chunks could not be had; nothing was read
+  not_started,  // no thread could be started; nothing was read
+};
+
+// Chunks in a source below which a second thread costs more to start than
+// it saves.
+inline constexpr int kLanesLeastChunks = 3;
+
 struct LanesResult {
-  PipelineEnd end = PipelineEnd::done;
+  LanesEnd end = LanesEnd::done;
   uint64_t bytes = 0;  // done: the bytes read, transformed and written
   int error = 0;       // read_failed, write_failed: the first failing chunk's error number
 };
@@ -46,3 +57,7 @@ struct LanesResult {
 // nearest the start. Memory: one chunk per thread, whatever the file's size.
 LanesResult run_chunk_lanes(const LaneRead& read, const LaneTransform& transform, const LaneWrite& write,
                             const LaneTransformed& transformed, std::size_t capacity);
+
+// Whether a second thread can be of use: more than one processor is
+// available to this process.
+bool lanes_worthwhile();

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "crypt/chunk_lanes.h"
-#include "crypt/chunk_pipeline.h"
 #include "platform/host/stream_files.h"
 
 namespace {
@@ -106,44 +105,6 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
   }
 }
 
-// Reading and writing on threads of their own while this thread transforms;
-// nullopt when that could not start (nothing was read then).
-std::optional<TransformResult> transform_overlapped(dos::File& source, dos::File& destination,
-                                                    const TransformSettings& settings, const BlockObserver& observer) {
-  TransformResult result;
-  // Counted and recorded on the workers' threads, read here once they have ended.
-  uint64_t bytes_read = 0;
-  int read_error = 0;
-  int write_error = 0;
-  const PipelineEnd end = run_chunk_pipeline(
-      [&](uint8_t* buffer, std::size_t capacity) {
-        const int64_t got = fill_chunk(source, buffer, capacity);
-        if (got > 0) bytes_read += static_cast<uint64_t>(got);
-        if (got < 0) read_error = dos::last_error();
-        return got;
-      },
-      [&](uint8_t* bytes, std::size_t count) {
-        transform_chunk(bytes, count, kTransformChunkBytes, settings, observer, result);
-      },
-      [&](const uint8_t* bytes, std::size_t count) {
-        if (write_chunk(destination, bytes, count, result.bytes_written)) return true;
-        write_error = dos::last_error();
-        return false;
-      },
-      kTransformChunkBytes);
-  if (end == PipelineEnd::no_memory || end == PipelineEnd::not_started) return std::nullopt;
-  result.bytes_read = bytes_read;
-  if (end == PipelineEnd::read_failed) {
-    result.status = TransformStatus::read_failed;
-    result.error = read_error;
-  }
-  if (end == PipelineEnd::write_failed) {
-    result.status = TransformStatus::write_failed;
-    result.error = write_error;
-  }
-  return result;
-}
-
 // Two lanes, each reading, transforming and writing chunks of its own at
 // their places; nullopt when that could not start (nothing was read then).
 // Both files' positions end where a run in turn leaves them.
@@ -184,11 +145,11 @@ std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& 
         return false;
       },
       [&](std::size_t count, bool last) { tell_blocks(count, last, observer, result); }, kTransformChunkBytes);
-  if (lanes.end == PipelineEnd::no_memory || lanes.end == PipelineEnd::not_started) return std::nullopt;
+  if (lanes.end == LanesEnd::no_memory || lanes.end == LanesEnd::not_started) return std::nullopt;
   result.bytes_read = bytes_read;
   result.bytes_written = bytes_written;
-  if (lanes.end == PipelineEnd::read_failed) result.status = TransformStatus::read_failed;
-  if (lanes.end == PipelineEnd::write_failed) result.status = TransformStatus::write_failed;
+  if (lanes.end == LanesEnd::read_failed) result.status = TransformStatus::read_failed;
+  if (lanes.end == LanesEnd::write_failed) result.status = TransformStatus::write_failed;
   result.error = lanes.error;
   if (result.status == TransformStatus::done) {
     dos::seek_file64(source.handle(), source_start + static_cast<int64_t>(lanes.bytes), 0);
@@ -197,28 +158,27 @@ std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& 
   return result;
 }
 
-// A file too small to fill the pipeline's chunks gains less from a second
+// A file too small to fill the lanes' first chunks gains less from a second
 // thread than starting it costs.
 bool overlap_pays(const dos::File& source) {
   const int64_t position = dos::seek_file64(source.handle(), 0, 1);
   const int64_t length = source.length64();
-  return position >= 0 && length - position >= static_cast<int64_t>(kPipelineBuffers * kTransformChunkBytes);
+  return position >= 0 && length - position >= static_cast<int64_t>(kLanesLeastChunks * kTransformChunkBytes);
 }
 
 }  // namespace
 
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer) {
-  // Only a file is read ahead on a thread of its own: a reader blocked on a
-  // pipe that no writer ever fills would keep a failed run from ending.
-  if (pipeline_worthwhile() && host::is_regular_file(source) && overlap_pays(source)) {
-    // Into a file, both threads read, transform and write; into a stream,
-    // which takes its bytes only in order, one reads and writes for the other.
-    if (host::writes_in_place(destination)) {
-      if (auto result = transform_in_lanes(source, destination, settings, observer)) return *result;
-    } else if (auto result = transform_overlapped(source, destination, settings, observer)) {
-      return *result;
-    }
+  // Two threads only from a file into a file, which both take reads and
+  // writes at places: a reader blocked on a pipe that no writer ever fills
+  // would keep a failed run from ending, and into a stream (which takes its
+  // bytes only in order) one thread reading and writing for the other was
+  // slower here than the loop in turn, every chunk crossing between the
+  // processors' caches twice.
+  if (lanes_worthwhile() && host::is_regular_file(source) && host::writes_in_place(destination) &&
+      overlap_pays(source)) {
+    if (auto result = transform_in_lanes(source, destination, settings, observer)) return *result;
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {
     if (Buffer buffer = take_buffer(capacity))

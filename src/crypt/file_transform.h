@@ -60,9 +60,9 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // file's size: a chunk per thread at most (one block when a chunk cannot be
 // had, and then in turn). With two processors or more, a regular-file source
 // of at least three chunks goes into a regular file on two threads, each
-// reading, transforming and writing chunks of its own at their places; into
-// a stream, a second thread reads and writes while this one transforms. A
-// smaller file, any other source (a pipe, a terminal) or one processor: in
-// turn on this thread. The observer is always told on this thread.
+// reading, transforming and writing chunks of its own at their places.
+// Anything else (a smaller file, a pipe or terminal at either end, an output
+// opened for appending, one processor) goes in turn on this thread. The
+// observer is always told on this thread.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer = {});

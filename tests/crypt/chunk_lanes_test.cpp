@@ -106,7 +106,7 @@ TEST(ChunkLanes, TheDestinationHoldsExactlyWhatARunInTurnWrites) {
       SCOPED_TRACE("size " + std::to_string(size) + " piece " + std::to_string(piece));
       MemorySource source{pattern(size), piece};
       const LanesRun r = run(source);
-      EXPECT_EQ(r.result.end, PipelineEnd::done);
+      EXPECT_EQ(r.result.end, LanesEnd::done);
       EXPECT_EQ(r.result.bytes, size);
       EXPECT_TRUE(r.written == transformed(pattern(size)));
       // Every chunk told once, in order, on the caller's thread; the last one
@@ -127,7 +127,7 @@ TEST(ChunkLanes, NothingPastTheFirstShortChunkIsWritten) {
     MemorySource source{pattern(9 * kChunk + 100)};
     source.grow_after_end = true;
     const LanesRun r = run(source);
-    ASSERT_EQ(r.result.end, PipelineEnd::done);
+    ASSERT_EQ(r.result.end, LanesEnd::done);
     EXPECT_EQ(r.written_end, 9 * kChunk + 100);
     EXPECT_TRUE(r.written == transformed(pattern(9 * kChunk + 100)));
   }
@@ -137,14 +137,14 @@ TEST(ChunkLanes, AFailureEndsTheRunAtTheChunkNearestTheStart) {
   struct Case {
     const char* name;
     std::size_t read_fails_at, write_fails_at;
-    PipelineEnd end;
+    LanesEnd end;
     int error;
     std::size_t chunks_told;  // up to a chunk not read, with one not written
   };
   const Case cases[] = {
-      {"read", 5 * kChunk + 10, SIZE_MAX, PipelineEnd::read_failed, EIO, 5},
-      {"write", SIZE_MAX, 3 * kChunk + 1, PipelineEnd::write_failed, ENOSPC, 4},
-      {"read before write", 2 * kChunk + 1, 6 * kChunk, PipelineEnd::read_failed, EIO, 2},
+      {"read", 5 * kChunk + 10, SIZE_MAX, LanesEnd::read_failed, EIO, 5},
+      {"write", SIZE_MAX, 3 * kChunk + 1, LanesEnd::write_failed, ENOSPC, 4},
+      {"read before write", 2 * kChunk + 1, 6 * kChunk, LanesEnd::read_failed, EIO, 2},
   };
   for (const Case& c : cases) {
     for (int repeat = 0; repeat < 10; ++repeat) {

@@ -109,8 +109,8 @@ TEST(FileTransform, ShortWriteIsAFailure) {
   }
   EXPECT_EQ(run.result.status, TransformStatus::write_failed);
   EXPECT_EQ(run.result.bytes_written, kTransformChunkBytes + 20000);
-  // The chunk that failed was transformed; with reading and writing overlapped
-  // the loop may have transformed up to two chunks beyond it, never written.
+  // The chunk that failed was transformed and told of, as in turn; on two
+  // threads the chunk after it may have been transformed too, never told.
   EXPECT_GE(run.blocks.size(), 2 * kTransformChunkBlocks);
   EXPECT_LE(run.blocks.size(), 4 * kTransformChunkBlocks);
 }
@@ -166,7 +166,7 @@ TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
 }
 
 // With one processor the loop reads, transforms and writes in turn; with more
-// it overlaps them. Both write the same bytes and count the same blocks.
+// it runs on two threads. Both write the same bytes and count the same blocks.
 TEST(FileTransform, OneProcessorOrManyWriteTheSameBytes) {
   const ScratchDir dir;
   const std::size_t size = 3 * kTransformChunkBytes + 7;

@@ -34,7 +34,7 @@ constexpr std::array<int, kHandleCount> closed_table() {
 }
 
 std::array<int, kHandleCount> host_fds = closed_table();
-// Atomic: the engines' reader and writer threads fail calls too, and the
+// Atomic: the engines' second threads fail calls too, and the
 // caller asks for the cause once they have ended.
 std::atomic<int> last_failure = 0;
 
