@@ -10,7 +10,6 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/host/host_cpus.h"
 #include "platform/host/worker_signals.h"
 
 namespace {
@@ -196,5 +195,3 @@ LanesResult run_chunk_lanes(const LaneRead& read, const LaneTransform& transform
   }
   return result;
 }
-
-bool lanes_worthwhile() { return host::usable_cpus() > 1; }

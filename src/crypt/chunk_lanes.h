@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 
-
 // Fills the buffer with up to `capacity` bytes of the source from `offset`
 // (from where the run began): fewer only at the end of the source. -1 when
 // the source reported an error, with its error number in `error`. Called on
@@ -57,7 +56,3 @@ struct LanesResult {
 // nearest the start. Memory: one chunk per thread, whatever the file's size.
 LanesResult run_chunk_lanes(const LaneRead& read, const LaneTransform& transform, const LaneWrite& write,
                             const LaneTransformed& transformed, std::size_t capacity);
-
-// Whether a second thread can be of use: more than one processor is
-// available to this process.
-bool lanes_worthwhile();

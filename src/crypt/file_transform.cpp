@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "crypt/chunk_lanes.h"
+#include "platform/host/host_cpus.h"
 #include "platform/host/stream_files.h"
 
 namespace {
@@ -119,20 +120,15 @@ std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& 
   std::atomic<uint64_t> bytes_written = 0;
   const LanesResult lanes = run_chunk_lanes(
       [&](uint64_t offset, uint8_t* buffer, std::size_t capacity, int& error) {
-        std::size_t count = 0;
-        const auto at = static_cast<int64_t>(offset) + source_start;
-        while (count < capacity) {
-          const int32_t got = dos::read_file_at(source.handle(), at + static_cast<int64_t>(count), buffer + count,
-                                                static_cast<uint32_t>(capacity - count));
-          if (got < 0) {
-            error = dos::last_error();
-            return int64_t{-1};
-          }
-          if (got == 0) break;
-          count += static_cast<std::size_t>(got);
+        // Short only at the end of the file: the call reads on after a short read.
+        const int32_t got = dos::read_file_at(source.handle(), static_cast<int64_t>(offset) + source_start, buffer,
+                                              static_cast<uint32_t>(capacity));
+        if (got < 0) {
+          error = dos::last_error();
+          return int64_t{-1};
         }
-        bytes_read += count;
-        return static_cast<int64_t>(count);
+        bytes_read += static_cast<uint64_t>(got);
+        return int64_t{got};
       },
       [&](uint8_t* bytes, std::size_t count, bool last) { cipher_chunk(bytes, count, last, settings); },
       [&](uint64_t offset, const uint8_t* bytes, std::size_t count, int& error) {
@@ -176,8 +172,9 @@ TransformResult transform_file(dos::File& source, dos::File& destination, const 
   // bytes only in order) one thread reading and writing for the other was
   // slower here than the loop in turn, every chunk crossing between the
   // processors' caches twice.
-  if (lanes_worthwhile() && host::is_regular_file(source) && host::writes_in_place(destination) &&
-      overlap_pays(source)) {
+  // The cheaper checks first: a run of many small files asks only those.
+  if (host::usable_cpus() > 1 && host::is_regular_file(source) && overlap_pays(source) &&
+      host::writes_in_place(destination)) {
     if (auto result = transform_in_lanes(source, destination, settings, observer)) return *result;
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {

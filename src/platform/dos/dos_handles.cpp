@@ -177,6 +177,7 @@ int32_t write_file_at(int handle, int64_t offset, const void* buffer, uint32_t c
     return ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset) + done);
   });
 }
+
 int32_t seek_file(int handle, int32_t offset, int whence) noexcept {
   const int fd = host_fd(handle);
   const auto from = host_whence(whence);
