@@ -8,11 +8,12 @@
 //
 // What a run in turn would write is written, and nothing more: a chunk is
 // written only once every chunk before it was read in full, so nothing past
-// the source's end (the first chunk that came back short) ever reaches the
-// destination, and after a failure nothing further is written. The caller's
-// thread is told of every chunk transformed, in file order, as a run in turn
-// would have transformed them; the second thread sees no signal (the
-// caller's thread takes every signal, as in a run without threads).
+// the source's end (the chunk nearest the start that came back short,
+// whichever lane read it first) ever reaches the destination, and after a
+// failure nothing further is written. The caller's thread is told of every
+// chunk transformed, in file order, as a run in turn would have transformed
+// them; the second thread sees no signal (the caller's thread takes every
+// signal, as in a run without threads).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +30,8 @@ std::vector<uint8_t> pattern(std::size_t size) {
 // A source in memory read at offsets `piece` bytes per call at most; a read
 // that reaches `fail_at` fails. `grow_after_end`: once a read came back
 // short, the source gets longer, as a file written to while it is read.
+// `held_offset`: the read at that offset waits (a second at most) until the
+// read at `releasing_offset` has returned, to force one order of the lanes.
 struct MemorySource {
   explicit MemorySource(std::vector<uint8_t> b, std::size_t p = kChunk) : bytes(std::move(b)), piece(p) {}
 
@@ -35,10 +39,15 @@ struct MemorySource {
   std::size_t piece;
   std::size_t fail_at = SIZE_MAX;
   bool grow_after_end = false;
+  uint64_t held_offset = UINT64_MAX;
+  uint64_t releasing_offset = UINT64_MAX;
+  bool released = false;
   std::mutex lock;
+  std::condition_variable released_changed;
 
   int64_t read(uint64_t offset, uint8_t* buffer, std::size_t capacity, int& error) {
-    const std::lock_guard hold(lock);
+    std::unique_lock hold(lock);
+    if (offset == held_offset) released_changed.wait_for(hold, std::chrono::seconds(1), [&] { return released; });
     std::size_t count = 0;
     while (count < capacity && offset + count < bytes.size()) {
       if (offset + count + std::min(piece, capacity - count) > fail_at) {
@@ -50,6 +59,10 @@ struct MemorySource {
       count += n;
     }
     if (count < capacity && grow_after_end) bytes.resize(bytes.size() + 3 * kChunk, 0xEE);
+    if (offset == releasing_offset) {
+      released = true;
+      released_changed.notify_all();
+    }
     return static_cast<int64_t>(count);
   }
 };
@@ -121,15 +134,42 @@ TEST(ChunkLanes, TheDestinationHoldsExactlyWhatARunInTurnWrites) {
 }
 
 TEST(ChunkLanes, NothingPastTheFirstShortChunkIsWritten) {
-  // The source grows once a read found its end: the chunks read after that
-  // are not the file a run in turn reads, and never reach the destination.
-  for (int repeat = 0; repeat < 20; ++repeat) {
-    MemorySource source{pattern(9 * kChunk + 100)};
-    source.grow_after_end = true;
-    const LanesRun r = run(source);
-    ASSERT_EQ(r.result.end, LanesEnd::done);
-    EXPECT_EQ(r.written_end, 9 * kChunk + 100);
-    EXPECT_TRUE(r.written == transformed(pattern(9 * kChunk + 100)));
+  // The source grows once a read found its end. The end is the first chunk
+  // by place that came back short: a chunk past it, read after the source
+  // grew, never reaches the destination; a chunk before it that was read
+  // after the growth is the source's, and is written whole. Either way the
+  // destination is a prefix of the source as read, and the result says how
+  // long.
+  constexpr std::size_t kSize = 9 * kChunk + 100;
+  struct Case {
+    const char* name;
+    uint64_t held, releasing;  // chunk offsets: the first read waits for the second
+    std::size_t end;           // 0: either end a free order may give
+  };
+  const Case cases[] = {
+      {"free order", UINT64_MAX, UINT64_MAX, 0},
+      {"the short chunk read first", 10 * kChunk, 9 * kChunk, kSize},
+      {"the empty chunk after it read first", 9 * kChunk, 10 * kChunk, 10 * kChunk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int repeat = 0; repeat < 20; ++repeat) {
+      MemorySource source{pattern(kSize)};
+      source.grow_after_end = true;
+      source.held_offset = c.held;
+      source.releasing_offset = c.releasing;
+      const LanesRun r = run(source);
+      ASSERT_EQ(r.result.end, LanesEnd::done);
+      if (c.end != 0)
+        EXPECT_EQ(r.written_end, c.end);
+      else
+        EXPECT_TRUE(r.written_end == kSize || r.written_end == 10 * kChunk) << r.written_end;
+      EXPECT_EQ(r.result.bytes, r.written_end);
+      const std::vector<uint8_t> prefix(source.bytes.begin(),
+                                        source.bytes.begin() + static_cast<std::ptrdiff_t>(r.written_end));
+      EXPECT_TRUE(r.written == transformed(prefix));
+      EXPECT_EQ(r.lasts_told, 1);
+    }
   }
 }
 
