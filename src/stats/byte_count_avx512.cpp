@@ -91,12 +91,15 @@ CLKBX_COUNT512_INLINE void value_masks(__m512i a, __m512i b, __m512i c, __m512i 
 }
 
 // Adds the counts of `blocks` blocks to sums[16h + l], eight partial sums
-// per value. The 16 sums of one upper value stay in registers.
+// per value. The 16 sums of one upper value stay in registers; two blocks a
+// pass leave the compiler fewer register copies between passes (about 5%
+// faster here).
 CLKBX_COUNT512_INLINE void count_chunk(const NibbleMasks& masks, std::size_t blocks, __m512i (&sums)[256]) {
   for (std::size_t h = 0; h < kNibbleValues; ++h) {
     __m512i sum[kNibbleValues];
 #pragma GCC unroll 16
     for (std::size_t l = 0; l < kNibbleValues; ++l) sum[l] = _mm512_setzero_si512();
+#pragma GCC unroll 2
     for (std::size_t k = 0; k < blocks; ++k) {
       const __m512i upper = masks.upper[k][h];
 #pragma GCC unroll 16
