@@ -5,15 +5,18 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace byte_count {
 namespace {
 
 constexpr uint64_t kToTheEnd = std::numeric_limits<uint64_t>::max();
-// The front part ends on a page boundary of the file, so that both parts
-// copy whole pages.
+// The back part's blocks begin on a page boundary of the file, so that both
+// parts copy whole pages.
 constexpr uint64_t kPartAlign = 4096;
 // Set in the back part's published count once it has finished.
 constexpr uint64_t kBackDone = uint64_t{1} << 63;
@@ -86,14 +89,73 @@ Outcome count_one_part(const ReadAt& read_at, uint64_t start, ByteCounts& counts
   return {part.how != PartEnd::read_error, part.counts.total};
 }
 
+// What is left between the two parts: the front takes chunks from the low
+// end, the back takes blocks from the high end, so neither waits for the
+// other however their speeds differ, and they meet where the work ends.
+class Middle {
+ public:
+  Middle(uint64_t low, uint64_t high) : low_(low), high_(high) {}
+
+  // The next chunk at the low end, empty once the parts have met.
+  std::pair<uint64_t, uint64_t> take_front(uint32_t chunk) {
+    const std::scoped_lock lock(mutex_);
+    const uint64_t begin = low_;
+    low_ = std::min<uint64_t>(high_, low_ + chunk);
+    return {begin, low_};
+  }
+
+  // The next block at the high end: at most kBackBlock chunks and at most
+  // half of what is left, the rest whole once that is under two chunks, so
+  // the front's last chunk and the back's last block end close together.
+  std::pair<uint64_t, uint64_t> take_back(uint32_t chunk) {
+    const std::scoped_lock lock(mutex_);
+    const uint64_t end = high_;
+    const uint64_t size = std::min<uint64_t>(uint64_t{kBackBlock} * chunk, (high_ - low_) / 2);
+    high_ = size < chunk ? low_ : std::max(low_, (high_ - size) / kPartAlign * kPartAlign);
+    return {high_, end};
+  }
+
+ private:
+  // Reading forward through a few MiB at a time keeps the system's
+  // read-ahead working for the back part too.
+  static constexpr uint32_t kBackBlock = 16;
+  std::mutex mutex_;
+  uint64_t low_;
+  uint64_t high_;
+};
+
+// The back part's blocks, highest first; the first one reads on past the
+// expected end until a read gives 0, so bytes added meanwhile are counted. A
+// block that ends early or fails holds the first end or error met in the
+// file's order so far: the higher blocks' bytes come after it and are let go.
+template <class AfterChunk, class KeepGoing>
+void count_back(const ReadAt& read_at, uint8_t* buffer, uint32_t chunk, Middle& middle, Part& back,
+                AfterChunk&& after_chunk, KeepGoing&& keep_going) {
+  bool first = true;
+  while (keep_going()) {
+    const auto [begin, end] = middle.take_back(chunk);
+    if (begin == end && !first) return;
+    Part block;
+    block.begin = begin;
+    block.end = first ? kToTheEnd : end;
+    count_part(
+        read_at, buffer, chunk, block, [&](uint64_t counted) { after_chunk(back.counts.total + counted); }, keep_going);
+    if (block.how != PartEnd::reached && !(first && block.how == PartEnd::end_of_file)) {
+      back.counts = block.counts;
+      back.how = block.how;
+      return;
+    }
+    add_counts(back.counts, block.counts);
+    first = false;
+  }
+}
+
 Outcome count_two_parts(const ReadAt& read_at, uint64_t start, uint64_t expected, ByteCounts& counts,
                         const CountProgress& progress, uint32_t chunk) {
   const auto buffers = std::make_unique_for_overwrite<uint8_t[]>(std::size_t{2} * chunk);
+  Middle middle(start, start + expected);
   Part front;
-  front.begin = start;
-  front.end = std::max(start, (start + expected / 2) / kPartAlign * kPartAlign);
   Part back;
-  back.begin = front.end;
   // The back part's bytes counted so far, with kBackDone once it has ended.
   std::atomic<uint64_t> back_state{0};
   const auto publish = [&back_state](uint64_t state) {
@@ -105,7 +167,7 @@ Outcome count_two_parts(const ReadAt& read_at, uint64_t start, uint64_t expected
     // Stopped when the front part fails (its bytes would not be used) or on
     // the way out of an exception, which would not wait for it otherwise.
     worker = std::jthread([&](const std::stop_token& stop) {
-      count_part(read_at, buffers.get() + chunk, chunk, back, publish, [&] { return !stop.stop_requested(); });
+      count_back(read_at, buffers.get() + chunk, chunk, middle, back, publish, [&] { return !stop.stop_requested(); });
       publish(back.counts.total | kBackDone);
     });
   } catch (const std::system_error&) {
@@ -115,9 +177,17 @@ Outcome count_two_parts(const ReadAt& read_at, uint64_t start, uint64_t expected
   Shown shown(progress, counts.total);
   const uint64_t base = counts.total;
   const auto back_counted = [&] { return back_state.load(std::memory_order_acquire) & ~kBackDone; };
-  count_part(
-      read_at, buffers.get(), chunk, front, [&](uint64_t counted) { shown.show(base + counted + back_counted()); },
-      [] { return true; });
+  while (front.how == PartEnd::reached) {
+    Part piece;
+    std::tie(piece.begin, piece.end) = middle.take_front(chunk);
+    if (piece.begin == piece.end) break;
+    count_part(
+        read_at, buffers.get(), chunk, piece,
+        [&](uint64_t counted) { shown.show(base + front.counts.total + counted + back_counted()); },
+        [] { return true; });
+    add_counts(front.counts, piece.counts);
+    front.how = piece.how;
+  }
   // The back's bytes follow the front's only when the front was read whole.
   if (front.how != PartEnd::reached) worker.request_stop();
   for (uint64_t state = back_state.load(std::memory_order_acquire); (state & kBackDone) == 0;

@@ -1,8 +1,9 @@
 #pragma once
 // How count_file reads a file: chunk by chunk on the calling thread, or in two
-// parts at once, the front on the calling thread and the back on a second
-// thread, each into counts of its own that are summed at the end. count_file
-// picks the plan from the file and the machine; tests force either.
+// parts at once, the front on the calling thread taking chunks from the start
+// and the back on a second thread taking blocks from the end, until they meet,
+// each into counts of its own that are summed at the end. count_file picks the
+// plan from the file and the machine; tests force either.
 #include <cstdint>
 #include <functional>
 
@@ -33,8 +34,8 @@ struct Outcome {
 
 // Counts the bytes from `start` up to the end of the source into `counts`.
 // `expected` is how many there were when the count began: the two parts
-// divide there, and the back part reads on until a read gives 0, so bytes
-// added meanwhile are counted too. Whichever thread meets an error or the
+// meet within them, and the back part's first block reads on past them until
+// a read gives 0, so bytes added meanwhile are counted too. Whichever thread meets an error or the
 // end first, the counts are those of the bytes from `start` up to the first
 // failed read or the first end of the file, as one thread reading in order
 // would have them. `progress` is told the running total on the calling

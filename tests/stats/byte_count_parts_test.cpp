@@ -75,16 +75,24 @@ TEST(CountFilePlanned, BothPlansCountEverySizeAroundTheChunkExactly) {
 // A file in memory, read as a faulty disk or a changing file would give it.
 struct Source {
   std::vector<uint8_t> bytes;
-  uint64_t fail_at = std::numeric_limits<uint64_t>::max();  // reads stop short of it, and fail from it on
-  uint64_t end_at = std::numeric_limits<uint64_t>::max();   // a read from here on gives 0
-  uint32_t most = std::numeric_limits<uint32_t>::max();     // the most one read gives
-  uint64_t slow_from = 0, slow_to = 0;                      // reads starting in here wait first
+  uint64_t fail_at = kNever;                             // reads stop short of it, and fail from it on
+  uint64_t end_at = kNever;                              // a read from here on gives 0
+  uint32_t most = std::numeric_limits<uint32_t>::max();  // the most one read gives
+  uint64_t slow_from = 0, slow_to = 0;                   // reads starting in here wait first
+  // Where reads fail or give 0 again: past them, bytes are there as a file
+  // cut short and written on meanwhile would have them.
+  uint64_t fail_to = kNever, end_to = kNever;
+
+  static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
   byte_count::ReadAt reader() const {
     return [this](uint64_t offset, uint8_t* buffer, uint32_t count) -> int32_t {
       if (offset >= slow_from && offset < slow_to) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (offset >= fail_at) return -1;
-      const uint64_t stop = std::min({fail_at, end_at, static_cast<uint64_t>(bytes.size())});
+      if (offset >= fail_at && offset < fail_to) return -1;
+      if (offset >= end_at && offset < end_to) return 0;
+      uint64_t stop = bytes.size();
+      for (const uint64_t limit : {fail_at, end_at})
+        if (offset < limit) stop = std::min(stop, limit);
       if (offset >= stop) return 0;
       const auto got = static_cast<uint32_t>(std::min<uint64_t>({count, most, stop - offset}));
       std::memcpy(buffer, bytes.data() + offset, got);
@@ -118,6 +126,7 @@ TEST(CountSource, AFailedReadOrAnEarlyEndKeepsExactlyTheBytesBeforeIt) {
     Slow slow;
     uint64_t kept;
     bool ok;
+    uint64_t fail_to = Source::kNever, end_to = Source::kNever;
   } cases[] = {
       {"first read fails", 0, kSourceSize, Slow::none, 0, false},
       {"front fails, back slow", 5000, kSourceSize, Slow::back, 5000, false},
@@ -126,11 +135,19 @@ TEST(CountSource, AFailedReadOrAnEarlyEndKeepsExactlyTheBytesBeforeIt) {
       {"back fails, front slow", 40000, kSourceSize, Slow::front, 40000, false},
       {"back fails, back slow", 40000, kSourceSize, Slow::back, 40000, false},
       {"file ends in the front", kSourceSize, 20000, Slow::back, 20000, true},
+      // The back takes its blocks from the end: one below a block it has
+      // counted lets that block go.
+      {"back fails below its first block", 20000, kSourceSize, Slow::front, 20000, false, 20001},
+      {"file ends below the back's first block", kSourceSize, 20000, Slow::front, 20000, true, kSourceSize, kFrontEnd},
   };
   for (const auto& c : cases) {
     for (const bool two_parts : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.what << ", two parts " << two_parts);
-      Source source{.bytes = sample_bytes(kSourceSize), .fail_at = c.fail_at, .end_at = c.end_at};
+      Source source{.bytes = sample_bytes(kSourceSize),
+                    .fail_at = c.fail_at,
+                    .end_at = c.end_at,
+                    .fail_to = c.fail_to,
+                    .end_to = c.end_to};
       if (c.slow == Slow::front) source.slow_to = kFrontEnd;
       if (c.slow == Slow::back) source.slow_from = kFrontEnd, source.slow_to = kSourceSize;
       ByteCounts counts;
