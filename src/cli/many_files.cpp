@@ -13,6 +13,7 @@
 #include "cli/source_wipe.h"
 #include "platform/host/host_files.h"
 #include "platform/host/interrupt_cleanup.h"
+#include "platform/host/stale_temporaries.h"
 #include "platform/host/stream_files.h"
 #include "platform/terminal/host_terminal.h"
 
@@ -111,6 +112,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting",
                           total);
     const host::HoldInterruptHandlers handlers_for_the_run;
+    const host::SweepEachFolderOnce one_sweep_per_folder;
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
       if (plan.files.size() > 1)

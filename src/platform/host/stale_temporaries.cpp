@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/retry_on_eintr.h"
 
@@ -50,7 +53,26 @@ bool remove_if_stale(int dir_fd, const char* name) {
   return removed;
 }
 
+// The folders (device, inode) swept while a SweepEachFolderOnce lives.
+std::optional<std::set<std::pair<dev_t, ino_t>>> swept_folders;
+
+// False when the folder was swept before in this run; a folder that cannot
+// be looked at is swept every time.
+bool first_sweep_of(int dir_fd) {
+  struct stat folder {};
+  if (!swept_folders || ::fstat(dir_fd, &folder) != 0) return true;
+  return swept_folders->emplace(folder.st_dev, folder.st_ino).second;
+}
+
 }  // namespace
+
+SweepEachFolderOnce::SweepEachFolderOnce() noexcept : outermost_(!swept_folders) {
+  if (outermost_) swept_folders.emplace();
+}
+
+SweepEachFolderOnce::~SweepEachFolderOnce() {
+  if (outermost_) swept_folders.reset();
+}
 
 bool is_temporary_name(const char* name) noexcept {
   const std::string_view text(name);
@@ -68,6 +90,11 @@ bool lock_temporary(int fd) noexcept {
 }
 
 void sweep_stale_temporaries(int dir_fd, std::vector<std::string>& removed) noexcept {
+  try {
+    if (!first_sweep_of(dir_fd)) return;
+  } catch (...) {
+    // Out of memory for the record: swept as if it were the first time.
+  }
   const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (list_fd < 0) return;
   DIR* listing = ::fdopendir(list_fd);

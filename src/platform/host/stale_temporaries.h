@@ -17,6 +17,22 @@ bool lock_temporary(int fd) noexcept;
 
 // Removes from the directory open as dir_fd every temporary of this user
 // that no live run holds locked; the names removed are added to `removed`.
+// While a SweepEachFolderOnce lives, a folder already swept is passed over.
 void sweep_stale_temporaries(int dir_fd, std::vector<std::string>& removed) noexcept;
+
+// For a run that writes many files: each folder is swept on the run's first
+// output into it only, so a run of n files into one folder reads it once
+// rather than n times. What a run killed meanwhile leaves is for the next run.
+// Used on one thread, the one that makes the outputs.
+class SweepEachFolderOnce {
+ public:
+  SweepEachFolderOnce() noexcept;
+  ~SweepEachFolderOnce();
+  SweepEachFolderOnce(const SweepEachFolderOnce&) = delete;
+  SweepEachFolderOnce& operator=(const SweepEachFolderOnce&) = delete;
+
+ private:
+  bool outermost_;
+};
 
 }  // namespace host
