@@ -177,16 +177,13 @@ Outcome count_two_parts(const ReadAt& read_at, uint64_t start, uint64_t expected
   Shown shown(progress, counts.total);
   const uint64_t base = counts.total;
   const auto back_counted = [&] { return back_state.load(std::memory_order_acquire) & ~kBackDone; };
+  // The front's chunks follow one another, so their counts add up in place.
   while (front.how == PartEnd::reached) {
-    Part piece;
-    std::tie(piece.begin, piece.end) = middle.take_front(chunk);
-    if (piece.begin == piece.end) break;
+    std::tie(front.begin, front.end) = middle.take_front(chunk);
+    if (front.begin == front.end) break;
     count_part(
-        read_at, buffers.get(), chunk, piece,
-        [&](uint64_t counted) { shown.show(base + front.counts.total + counted + back_counted()); },
+        read_at, buffers.get(), chunk, front, [&](uint64_t counted) { shown.show(base + counted + back_counted()); },
         [] { return true; });
-    add_counts(front.counts, piece.counts);
-    front.how = piece.how;
   }
   // The back's bytes follow the front's only when the front was read whole.
   if (front.how != PartEnd::reached) worker.request_stop();

@@ -54,8 +54,9 @@ using CountProgress = std::function<void(uint64_t counted)>;
 // Reads the open file from its current position to the end, in large chunks,
 // adding every byte to the counts. False when a read reported an error; the
 // bytes read before it are counted. With two processors or more a large file
-// is read and counted in two halves at once, on this thread and one started
-// for the count alone; `progress` is called on this thread all the same.
+// is read and counted by two threads at once, this one from the start and one
+// started for the count alone from the end, until they meet; `progress` is
+// called on this thread all the same.
 bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress = {});
 
 ByteFigures byte_figures(const ByteCounts& counts);

@@ -172,7 +172,7 @@ TEST(FileTransform, OneProcessorOrManyWriteTheSameBytes) {
   const std::size_t size = 3 * kTransformChunkBytes + 7;
   const std::vector<uint8_t> plain = cryptest::sample_bytes(size, 11);
   dir.write("PLAIN.BIN", plain);
-  const Outcome overlapped = transform(dir, "PLAIN.BIN", "MANY.ENC", {"Key", 5, 'E'});
+  const Outcome two_threads = transform(dir, "PLAIN.BIN", "MANY.ENC", {"Key", 5, 'E'});
 
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -191,8 +191,8 @@ TEST(FileTransform, OneProcessorOrManyWriteTheSameBytes) {
   const std::vector<uint8_t> expected = cryptest::expected_output(plain, "Key", 5, 'E');
   EXPECT_TRUE(dir.read("MANY.ENC") == expected);
   EXPECT_TRUE(dir.read("ONE.ENC") == expected);
-  EXPECT_EQ(overlapped.blocks.size(), in_turn.blocks.size());
-  EXPECT_EQ(overlapped.result.bytes_read, size);
+  EXPECT_EQ(two_threads.blocks.size(), in_turn.blocks.size());
+  EXPECT_EQ(two_threads.result.bytes_read, size);
   EXPECT_EQ(in_turn.result.bytes_written, size);
 }
 

@@ -231,8 +231,8 @@ class CommandLine(ScratchDirTestCase):
                          (3, 6, 3, 12))
         self.assertEqual(figures["block_sums"][4], 9)
 
-    def test_stats_on_one_processor_or_two_and_a_read_error_in_either_half(self):
-        size = 5 << 20  # read in two halves on two processors
+    def test_stats_on_one_processor_or_two_and_a_read_error_in_either_part(self):
+        size = 5 << 20  # read by two threads on two processors
         self.write("data", sample(size))
         one = ["taskset", "-c", str(min(os.sched_getaffinity(0)))]
         whole = self.run_cli("--stats", "--json", "data")
