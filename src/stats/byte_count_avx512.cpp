@@ -1,17 +1,30 @@
 // Counting bytes on 512-bit vectors, without a counter per byte: each block of
 // 512 bytes is turned into eight bit planes (plane k holds bit k of all 512
-// bytes, in one order shared by all planes). The upper four planes give 16
-// masks, one per value of the upper half of the byte, and the lower four 16
-// masks for the lower half; the count of the value 16h + l in the block is the
-// population count of upper[h] & lower[l]. That is three vector operations
-// per value per block whatever the data, where a table of counters takes a
-// load and a store per byte and stalls on repeated values.
+// bytes, in one order shared by all planes). What is counted first is, for
+// every set x of the eight bits, how many bytes have all the bits of x set:
+// the AND of the upper half's planes in x with the lower half's, then a
+// population count. The number of bytes of exactly the value v follows from
+// those by inclusion and exclusion, once per call. That is three vector
+// operations per set per block whatever the data (two where either half of
+// x is empty, none for the empty set), where a table of counters takes a load
+// and a store per byte and stalls on repeated values; counting sets rather
+// than values needs 11 ANDs per half where the 16 values of a half need 24.
 #if defined(__x86_64__) || defined(__i386__)
 
+// GCC 12 takes the intrinsics' "undefined" vectors for uninitialized reads
+// once enough of them are inlined together (its bug 105593).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "stats/byte_count_kernels.h"
@@ -24,15 +37,17 @@ namespace byte_count {
 namespace {
 
 constexpr std::size_t kBlockBytes = 512;
-constexpr int kNibbleValues = 16;
-// Blocks whose masks are made before they are counted: their 32 KiB of masks
-// stay in the first-level cache while every upper value passes over them.
+// The sets of the four bits of one half of a byte; index 0, the empty set,
+// has no mask.
+constexpr int kHalfSets = 16;
+// Blocks whose masks are made before they are counted: their 30 KiB of masks
+// stay in the first-level cache while every upper set passes over them.
 constexpr std::size_t kChunkBlocks = 16;
 
 // (std::array would drop the vector type's alignment attribute, so plain arrays.)
-struct NibbleMasks {
-  __m512i upper[kChunkBlocks][kNibbleValues];
-  __m512i lower[kChunkBlocks][kNibbleValues];
+struct SetMasks {
+  __m512i upper[kChunkBlocks][kHalfSets];
+  __m512i lower[kChunkBlocks][kHalfSets];
 };
 
 // Within each 8-byte word, byte i of the bit-matrix transpose holds bit i of
@@ -75,40 +90,49 @@ CLKBX_COUNT512_INLINE void bit_planes(const uint8_t* block, __m512i (&bits)[8]) 
   for (std::size_t b = 0; b < 8; ++b) bits[b] = p[static_cast<std::size_t>(kPlaneOfBit[b])];
 }
 
-// The 16 masks of the values of four bits, the first the highest:
-// masks[v] marks the bytes whose four bits read v.
-CLKBX_COUNT512_INLINE void value_masks(__m512i a, __m512i b, __m512i c, __m512i d, __m512i (&masks)[kNibbleValues]) {
-  const __m512i ab[4] = {_mm512_ternarylogic_epi64(a, b, a, 0x03), _mm512_andnot_si512(a, b), _mm512_andnot_si512(b, a),
-                         _mm512_and_si512(a, b)};
-  for (std::size_t x = 0; x < 4; ++x) {
-    const __m512i c0 = _mm512_andnot_si512(c, ab[x]);
-    const __m512i c1 = _mm512_and_si512(c, ab[x]);
-    masks[x * 4 + 0] = _mm512_andnot_si512(d, c0);
-    masks[x * 4 + 1] = _mm512_and_si512(d, c0);
-    masks[x * 4 + 2] = _mm512_andnot_si512(d, c1);
-    masks[x * 4 + 3] = _mm512_and_si512(d, c1);
+// The products of the non-empty sets of four planes: masks[s] marks the
+// bytes that have every bit of s set (bit i of s standing for planes[i]),
+// each made from a smaller set's product with one AND.
+CLKBX_COUNT512_INLINE void set_masks(const __m512i (&planes)[4], __m512i (&masks)[kHalfSets]) {
+  for (std::size_t s = 1; s < kHalfSets; ++s) {
+    const auto top = static_cast<std::size_t>(std::bit_width(s) - 1);
+    const std::size_t rest = s & ~(std::size_t{1} << top);
+    masks[s] = rest == 0 ? planes[top] : _mm512_and_si512(masks[rest], planes[top]);
   }
 }
 
-// Adds the counts of `blocks` blocks to sums[16h + l], eight partial sums
-// per value. The 16 sums of one upper value stay in registers; two blocks a
-// pass leave the compiler fewer register copies between passes (about 5%
-// faster here).
-CLKBX_COUNT512_INLINE void count_chunk(const NibbleMasks& masks, std::size_t blocks, __m512i (&sums)[256]) {
-  for (std::size_t h = 0; h < kNibbleValues; ++h) {
-    __m512i sum[kNibbleValues];
+// Adds to sums[16h + l] the bytes that have every bit of the set 16h + l:
+// the population count of upper[h] & lower[l], where an empty half stands for
+// all bytes and needs no AND. sums[0], every byte, is left to the caller. The
+// 16 sums of one upper set stay in registers; two blocks a pass leave the
+// compiler fewer register copies between passes.
+CLKBX_COUNT512_INLINE void count_chunk(const SetMasks& masks, std::size_t blocks, __m512i (&sums)[256]) {
+  __m512i sum[kHalfSets];
 #pragma GCC unroll 16
-    for (std::size_t l = 0; l < kNibbleValues; ++l) sum[l] = _mm512_setzero_si512();
+  for (std::size_t l = 1; l < kHalfSets; ++l) sum[l] = _mm512_setzero_si512();
+#pragma GCC unroll 2
+  for (std::size_t k = 0; k < blocks; ++k) {
+#pragma GCC unroll 16
+    for (std::size_t l = 1; l < kHalfSets; ++l)
+      sum[l] = _mm512_add_epi64(sum[l], _mm512_popcnt_epi64(masks.lower[k][l]));
+  }
+#pragma GCC unroll 16
+  for (std::size_t l = 1; l < kHalfSets; ++l) sums[l] = _mm512_add_epi64(sums[l], sum[l]);
+
+  for (std::size_t h = 1; h < kHalfSets; ++h) {
+#pragma GCC unroll 16
+    for (std::size_t l = 0; l < kHalfSets; ++l) sum[l] = _mm512_setzero_si512();
 #pragma GCC unroll 2
     for (std::size_t k = 0; k < blocks; ++k) {
       const __m512i upper = masks.upper[k][h];
+      sum[0] = _mm512_add_epi64(sum[0], _mm512_popcnt_epi64(upper));
 #pragma GCC unroll 16
-      for (std::size_t l = 0; l < kNibbleValues; ++l)
+      for (std::size_t l = 1; l < kHalfSets; ++l)
         sum[l] = _mm512_add_epi64(sum[l], _mm512_popcnt_epi64(_mm512_and_si512(upper, masks.lower[k][l])));
     }
 #pragma GCC unroll 16
-    for (std::size_t l = 0; l < kNibbleValues; ++l)
-      sums[h * kNibbleValues + l] = _mm512_add_epi64(sums[h * kNibbleValues + l], sum[l]);
+    for (std::size_t l = 0; l < kHalfSets; ++l)
+      sums[h * kHalfSets + l] = _mm512_add_epi64(sums[h * kHalfSets + l], sum[l]);
   }
 }
 
@@ -119,24 +143,33 @@ CLKBX_COUNT512 std::size_t count_blocks_avx512(ByteCounts& counts, const uint8_t
   if (all_blocks == 0) return 0;
   __m512i sums[256];
   for (__m512i& sum : sums) sum = _mm512_setzero_si512();
-  NibbleMasks masks;
+  SetMasks masks;
   for (std::size_t done = 0; done < all_blocks;) {
     const std::size_t blocks = std::min(kChunkBlocks, all_blocks - done);
     for (std::size_t k = 0; k < blocks; ++k) {
       __m512i bit[8];
       bit_planes(bytes + (done + k) * kBlockBytes, bit);
-      value_masks(bit[7], bit[6], bit[5], bit[4], masks.upper[k]);
-      value_masks(bit[3], bit[2], bit[1], bit[0], masks.lower[k]);
+      set_masks({bit[4], bit[5], bit[6], bit[7]}, masks.upper[k]);
+      set_masks({bit[0], bit[1], bit[2], bit[3]}, masks.lower[k]);
     }
     count_chunk(masks, blocks, sums);
     done += blocks;
   }
-  for (std::size_t v = 0; v < 256; ++v) {
-    const auto count = static_cast<uint64_t>(_mm512_reduce_add_epi64(sums[v]));
-    counts.counts[v] += count;
-    counts.byte_sum += count * v;
-  }
   const std::size_t counted = all_blocks * kBlockBytes;
+
+  // at_least[x], the bytes with every bit of x set, becomes the bytes of the
+  // value x by taking away, a bit at a time, those that also have a bit x
+  // lacks. The unsigned differences may wrap on the way; the results cannot.
+  std::array<uint64_t, 256> at_least{};
+  at_least[0] = counted;
+  for (std::size_t x = 1; x < 256; ++x) at_least[x] = static_cast<uint64_t>(_mm512_reduce_add_epi64(sums[x]));
+  for (std::size_t bit = 1; bit < 256; bit <<= 1)
+    for (std::size_t x = 0; x < 256; ++x)
+      if ((x & bit) == 0) at_least[x] -= at_least[x | bit];
+  for (std::size_t v = 0; v < 256; ++v) {
+    counts.counts[v] += at_least[v];
+    counts.byte_sum += at_least[v] * v;
+  }
   counts.total += counted;
   return counted;
 }
