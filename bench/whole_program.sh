@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program benchmarks: the clkbx executable against the tools one would
-# use instead, each pair timed in one hyperfine run on files whose pages are
-# already in the cache, then clkbx's peak memory on a small and a large file.
+# use instead, timed together by hyperfine in a few rounds on files whose
+# pages are already in the cache, then clkbx's peak memory on a small and a
+# large file.
 #
 #   bench/whole_program.sh                   all of them
 #   bench/whole_program.sh stats wipe        only those (encrypt, stream, stats, wipe, many, memory)
@@ -9,12 +10,15 @@
 # Options: --dir=PATH       where the files go (default /var/tmp: a real disk, so
 #                           the wipe's flushes count)
 #          --megabytes=N    size of the timed files in MiB (default 256)
-#          --runs=N         hyperfine runs per command (default 15)
+#          --runs=N         runs per command in all (default 15)
+#          --rounds=N       hyperfine runs those in N rounds of every command
+#                           in turn (default 3), so that a drift in the
+#                           machine's speed falls on all of them alike
 #          --program=PATH   the clkbx to time (default: a Release build in build-bench/)
 #
 # Each line of results is the time of clkbx divided by the time of the other
-# tool in the same run, median and fastest, beside the goal (judged on the
-# median). The machine (processor model, processors, load) is printed first:
+# tool in the same run, median and fastest over the runs of all rounds,
+# beside the goal (judged on the median). The machine (processor model, processors, load) is printed first:
 # figures from a busy machine are not those of a quiet one.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +27,7 @@ build=${CLKBX_BENCH_BUILD:-$src/build-bench}
 dir=/var/tmp
 megabytes=256
 runs=15
+rounds=3
 program=
 sections=()
 for arg in "$@"; do
@@ -30,6 +35,7 @@ for arg in "$@"; do
     --dir=*) dir=${arg#--dir=} ;;
     --megabytes=*) megabytes=${arg#--megabytes=} ;;
     --runs=*) runs=${arg#--runs=} ;;
+    --rounds=*) rounds=${arg#--rounds=} ;;
     --program=*) program=${arg#--program=} ;;
     encrypt | stream | stats | wipe | many | memory) sections+=("$arg") ;;
     *) echo "whole_program.sh: unknown argument: $arg" >&2; exit 2 ;;
@@ -66,26 +72,36 @@ wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 # -N (no shell) where a command needs none, so that starting a shell, which
 # costs as much as a tenth of a short command, is not timed with it; hyperfine
 # sends a command's output to /dev/null.
-hf() { hyperfine --style basic --runs "$runs" "$@"; }
+per_round=$(((runs + rounds - 1) / rounds))
+hf() {  # NAME HYPERFINE-ARGUMENTS...: every round's figures go to NAME.ROUND.json
+  local name=$1 round
+  shift
+  for ((round = 1; round <= rounds; round++)); do
+    hyperfine --style basic --runs "$per_round" --export-json "$work/$name.$round.json" "$@"
+  done
+}
 peak() {  # COMMAND...: its peak resident size in KiB
   if /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null; then cat "$work/peak"; else echo failed; fi
 }
 one_cpu() { taskset -pc $$ | sed 's/.*: //; s/[-,].*//'; }  # the first processor this shell may use
 line() { printf '  %-16s %12s %12s\n' "$@"; }
 
-# Prints clkbx's time over the other tool's from a hyperfine JSON export, by
-# the mean (or the figure named last, such as median) and the fastest run.
-report() {  # JSON SUBJECT-INDEX BASELINE-INDEX GOAL [mean|median]
-  python3 - "$@" <<'PY'
-import json, sys
-path, subject, baseline, goal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
-by = sys.argv[5] if len(sys.argv) > 5 else "mean"
-results = json.load(open(path))["results"]
-s, b = results[subject], results[baseline]
-median, fastest = s["median"] / b["median"], s["min"] / b["min"]
-print("  %-16s / %-12s median %6.3f  fastest %6.3f  goal <= %-7g %-6s (medians %.3f s / %.3f s)"
-      % (s["command"], b["command"], median, fastest, goal, "met" if median <= goal else "MISSED",
-         s["median"], b["median"]))
+# Prints clkbx's time over the other tool's, pooling the runs of every round
+# of NAME: the median and the fastest run of each, beside the goal (judged on
+# the median).
+report() {  # NAME SUBJECT-INDEX BASELINE-INDEX GOAL
+  python3 - "$work" "$@" <<'PY'
+import glob, json, statistics, sys
+work, name, subject, baseline, goal = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
+rounds = [json.load(open(path))["results"] for path in sorted(glob.glob("%s/%s.*.json" % (work, name)))]
+def pooled(index):
+    return rounds[0][index]["command"], [t for results in rounds for t in results[index]["times"]]
+(s_name, s_times), (b_name, b_times) = pooled(subject), pooled(baseline)
+s_median, b_median = statistics.median(s_times), statistics.median(b_times)
+median, fastest = s_median / b_median, min(s_times) / min(b_times)
+print("  %-16s / %-19s median %6.3f  fastest %6.3f  goal <= %-7g %-6s (medians %.3f s / %.3f s, %d runs)"
+      % (s_name, b_name, median, fastest, goal, "met" if median <= goal else "MISSED", s_median, b_median,
+         len(s_times)))
 PY
 }
 
@@ -105,10 +121,10 @@ for section in "${sections[@]}"; do
     encrypt)
       # Both write a fresh file; sync first so that neither pays for the
       # other's dirty pages.
-      hf -N --warmup 1 --export-json "$work/encrypt.json" --prepare "sh -c $(q "rm -f $(q "$work/out"); sync")" \
+      hf encrypt -N --warmup 1 --prepare "sh -c $(q "rm -f $(q "$work/out"); sync")" \
         -n "clkbx --encrypt" "$(q "$program") --encrypt --quiet --method 5 --key-file $(q "$work/key") $(q "$data") $(q "$work/out")" \
         -n "cp" "cp --reflink=never $(q "$data") $(q "$work/out")"
-      results+=("$(report "$work/encrypt.json" 0 1 0.9)")
+      results+=("$(report encrypt 0 1 0.9)")
       rm -f "$work/out"
       ;;
     stream)
@@ -116,35 +132,39 @@ for section in "${sections[@]}"; do
       # turn, beside cat copying the file; "cat | cat" shows what the pipe
       # alone costs (a second copy of every byte), which no program on its
       # reading end can avoid.
-      hf --warmup 1 --export-json "$work/stream.json" --prepare "rm -f $(q "$work/out"); sync" \
+      hf stream --warmup 1 --prepare "rm -f $(q "$work/out"); sync" \
         -n "clkbx - -" "cat $(q "$data") | $(q "$program") -e -q -m 5 -k $(q "$work/key") - - > $(q "$work/out")" \
         -n "cat" "cat $(q "$data") > $(q "$work/out")" \
         -n "cat | cat" "cat $(q "$data") | cat > $(q "$work/out")"
-      results+=("$(report "$work/stream.json" 0 1 1.3)" "$(report "$work/stream.json" 2 1 1.3)")
+      results+=("$(report stream 0 1 1.3)" "$(report stream 2 1 1.3)")
       rm -f "$work/out"
       ;;
     stats)
       # cat reads the file and counts nothing: the floor of any count. The
       # program runs twice, on every processor and held to one, where the
       # count takes its one-thread path and should take at most three quarters
-      # of the plain counter's time.
-      hf -N --warmup 1 --export-json "$work/stats.json" \
+      # of the plain counter's time on the same processor: the two processors
+      # of a virtual machine can run at different speeds, when the host's
+      # other work shares one's core, so the counter is held to it as well.
+      cpu=$(one_cpu)
+      hf stats -N --warmup 1 \
         -n "clkbx --stats" "$(q "$program") --stats $(q "$data")" \
         -n "ent" "ent $(q "$data")" \
         -n "byte_count" "$(q "$counter") $(q "$data")" \
         -n "cat" "cat $(q "$data")" \
-        -n "one-core --stats" "taskset -c $(one_cpu) $(q "$program") --stats $(q "$data")"
-      results+=("$(report "$work/stats.json" 0 1 0.0625)" "$(report "$work/stats.json" 0 2 0.9)"
-        "$(report "$work/stats.json" 0 3 1.5)" "$(report "$work/stats.json" 4 2 0.75)")
+        -n "one-core --stats" "taskset -c $cpu $(q "$program") --stats $(q "$data")" \
+        -n "one-core byte_count" "taskset -c $cpu $(q "$counter") $(q "$data")"
+      results+=("$(report stats 0 1 0.0625)" "$(report stats 0 2 0.9)"
+        "$(report stats 0 3 1.5)" "$(report stats 4 5 0.75)")
       ;;
     wipe)
       # A fresh copy for every run, in the cache and on the disk before the
       # clock starts; both force every pass to the disk.
-      hf --export-json "$work/wipe.json" \
+      hf wipe \
         --prepare "cp --reflink=never $(q "$data") $(q "$work/victim") && sync" \
         -n "clkbx --wipe" "$(q "$program") --wipe --yes $(q "$work/victim")" \
         -n "shred -n 9" "shred -n 9 $(q "$work/victim")"
-      results+=("$(report "$work/wipe.json" 0 1 0.5)")
+      results+=("$(report wipe 0 1 0.5)")
       rm -f "$work/victim"
       ;;
     many)
@@ -154,11 +174,11 @@ for section in "${sections[@]}"; do
       # walk, the opens, the temporary and its rename), not the bytes.
       mkdir "$work/many"
       for i in $(seq -w 1 1000); do head -c 4096 /dev/urandom >"$work/many/f$i"; done
-      hf --warmup 1 --export-json "$work/many.json" \
+      hf many --warmup 1 \
         --prepare "find $(q "$work/many") -name '*.enc' -delete; rm -rf $(q "$work/copy"); sync" \
         -n "clkbx -r -S" "$(q "$program") -e -q -r -S .enc -m 5 -k $(q "$work/key") $(q "$work/many")" \
         -n "cp -r" "cp -r --reflink=never $(q "$work/many") $(q "$work/copy")"
-      results+=("$(report "$work/many.json" 0 1 1.5 median)")
+      results+=("$(report many 0 1 1.5)")
       rm -rf "$work/many" "$work/copy"
       ;;
     memory)
