@@ -3,8 +3,8 @@
 // reading the same file in 1 MiB chunks and beside the reads alone (the most
 // any count could reach), and ends with the ratios. FileStat runs twice: on
 // every processor the process may use, and held to the first one, where the
-// count takes its one-thread path. Two files: noise, as an encrypted file
-// looks, and English-like text.
+// count takes its one-thread path and is set against the counter held there
+// too. Two files: noise, as an encrypted file looks, and English-like text.
 //
 //   bench_stats [benchmark options]
 //
@@ -171,6 +171,13 @@ void bench_file_stats_one_core(benchmark::State& state, const Sample* sample) {
   bench_file_stats(state, sample);
 }
 
+// The counter on the same processor as FileStat's one-thread runs: the
+// processors of a virtual machine can run at different speeds.
+void bench_counter_one_core(benchmark::State& state, const Sample* sample) {
+  const OneProcessor one;
+  bench_counter(state, sample);
+}
+
 
 class RatioReporter : public TimingReporter {
  public:
@@ -180,7 +187,7 @@ class RatioReporter : public TimingReporter {
       const std::string label = sample.label;
       ratio(label, "file_stats", "counter4", "0.9");
       ratio(label, "file_stats", "read", "1.5");
-      ratio(label, "file_stats_1core", "counter4", "0.75");
+      ratio(label, "file_stats_1core", "counter4_1core", "0.75");
       ratio(label, "file_stats_1core", "read", "none");
     }
   }
@@ -190,7 +197,7 @@ class RatioReporter : public TimingReporter {
     const Timing* s = find(std::string(subject) + "/" + label);
     const Timing* b = find(std::string(baseline) + "/" + label);
     if (s == nullptr || b == nullptr) return;
-    std::printf("%-6s %-16s / %-8s %5.2f (%5.2f)  %6.1f ms / %6.1f ms  goal: %s\n", label.c_str(), subject, baseline,
+    std::printf("%-6s %-16s / %-14s %5.2f (%5.2f)  %6.1f ms / %6.1f ms  goal: %s\n", label.c_str(), subject, baseline,
                 s->fastest / b->fastest, s->mean() / b->mean(), s->fastest / 1e6, b->fastest / 1e6, goal);
   }
 };
@@ -234,6 +241,9 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("file_stats/") + sample.label).c_str(), bench_file_stats, &sample)
           ->UseManualTime();
       benchmark::RegisterBenchmark((std::string("file_stats_1core/") + sample.label).c_str(), bench_file_stats_one_core,
+                                   &sample)
+          ->UseManualTime();
+      benchmark::RegisterBenchmark((std::string("counter4_1core/") + sample.label).c_str(), bench_counter_one_core,
                                    &sample)
           ->UseManualTime();
     }

@@ -146,6 +146,12 @@ for section in "${sections[@]}"; do
       # of the plain counter's time on the same processor: the two processors
       # of a virtual machine can run at different speeds, when the host's
       # other work shares one's core, so the counter is held to it as well.
+      # The same bytes are read twice as fast once written 4 MiB at a time
+      # (the page cache then holds them in larger pieces, each of which costs
+      # a read once) as when written 4 or 8 KiB at a time, as head writes them: the
+      # copy is timed against cat too.
+      dd if="$data" of="$data.4m" bs=4M status=none
+      cat "$data.4m" >/dev/null
       cpu=$(one_cpu)
       hf stats -N --warmup 1 \
         -n "clkbx --stats" "$(q "$program") --stats $(q "$data")" \
@@ -153,9 +159,12 @@ for section in "${sections[@]}"; do
         -n "byte_count" "$(q "$counter") $(q "$data")" \
         -n "cat" "cat $(q "$data")" \
         -n "one-core --stats" "taskset -c $cpu $(q "$program") --stats $(q "$data")" \
-        -n "one-core byte_count" "taskset -c $cpu $(q "$counter") $(q "$data")"
+        -n "one-core byte_count" "taskset -c $cpu $(q "$counter") $(q "$data")" \
+        -n "clkbx --stats, 4M" "$(q "$program") --stats $(q "$data.4m")" \
+        -n "cat, 4M" "cat $(q "$data.4m")"
       results+=("$(report stats 0 1 0.0625)" "$(report stats 0 2 0.9)"
-        "$(report stats 0 3 1.5)" "$(report stats 4 5 0.75)")
+        "$(report stats 0 3 1.5)" "$(report stats 4 5 0.75)" "$(report stats 6 7 1.5)")
+      rm -f "$data.4m"
       ;;
     wipe)
       # A fresh copy for every run, in the cache and on the disk before the
