@@ -109,7 +109,8 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "clkbx: $program"
 echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(nproc) processors," \
   "load average $(load) at the start"
-echo "files: $megabytes MiB in $work ($(stat -f -c %T "$work")), $runs runs, $(hyperfine --version)"
+echo "files: $megabytes MiB in $work ($(stat -f -c %T "$work")), $((per_round * rounds)) runs in $rounds rounds," \
+  "$(hyperfine --version)"
 results=()
 data=$work/data
 if wants encrypt || wants stream || wants stats || wants wipe; then
