@@ -166,18 +166,14 @@ void bench_file_stats(benchmark::State& state, const Sample* sample) {
   });
 }
 
-void bench_file_stats_one_core(benchmark::State& state, const Sample* sample) {
+// A benchmark held to one processor. The counter is held there too when
+// FileStat is: the processors of a virtual machine can run at different
+// speeds.
+template <void (*Bench)(benchmark::State&, const Sample*)>
+void on_one_processor(benchmark::State& state, const Sample* sample) {
   const OneProcessor one;
-  bench_file_stats(state, sample);
+  Bench(state, sample);
 }
-
-// The counter on the same processor as FileStat's one-thread runs: the
-// processors of a virtual machine can run at different speeds.
-void bench_counter_one_core(benchmark::State& state, const Sample* sample) {
-  const OneProcessor one;
-  bench_counter(state, sample);
-}
-
 
 class RatioReporter : public TimingReporter {
  public:
@@ -240,11 +236,11 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("read/") + sample.label).c_str(), bench_read, &sample)->UseManualTime();
       benchmark::RegisterBenchmark((std::string("file_stats/") + sample.label).c_str(), bench_file_stats, &sample)
           ->UseManualTime();
-      benchmark::RegisterBenchmark((std::string("file_stats_1core/") + sample.label).c_str(), bench_file_stats_one_core,
-                                   &sample)
+      benchmark::RegisterBenchmark((std::string("file_stats_1core/") + sample.label).c_str(),
+                                   on_one_processor<bench_file_stats>, &sample)
           ->UseManualTime();
-      benchmark::RegisterBenchmark((std::string("counter4_1core/") + sample.label).c_str(), bench_counter_one_core,
-                                   &sample)
+      benchmark::RegisterBenchmark((std::string("counter4_1core/") + sample.label).c_str(),
+                                   on_one_processor<bench_counter>, &sample)
           ->UseManualTime();
     }
     RatioReporter reporter;

@@ -18,8 +18,9 @@
 #
 # Each line of results is the time of clkbx divided by the time of the other
 # tool in the same run, median and fastest over the runs of all rounds,
-# beside the goal (judged on the median). The machine (processor model, processors, load) is printed first:
-# figures from a busy machine are not those of a quiet one.
+# beside the goal (judged on the median). The machine (processor model,
+# processors, load) is printed first: figures from a busy machine are not
+# those of a quiet one.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${CLKBX_BENCH_BUILD:-$src/build-bench}
@@ -69,10 +70,10 @@ printf 'benchmark key, 40 characters long......\n' >"$work/key"
 chmod 600 "$work/key"
 
 wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
+per_round=$(((runs + rounds - 1) / rounds))
 # -N (no shell) where a command needs none, so that starting a shell, which
 # costs as much as a tenth of a short command, is not timed with it; hyperfine
 # sends a command's output to /dev/null.
-per_round=$(((runs + rounds - 1) / rounds))
 hf() {  # NAME HYPERFINE-ARGUMENTS...: every round's figures go to NAME.ROUND.json
   local name=$1 round
   shift
@@ -149,8 +150,8 @@ for section in "${sections[@]}"; do
       # other work shares one's core, so the counter is held to it as well.
       # The same bytes are read twice as fast once written 4 MiB at a time
       # (the page cache then holds them in larger pieces, each of which costs
-      # a read once) as when written 4 or 8 KiB at a time, as head writes them: the
-      # copy is timed against cat too.
+      # a read once) as when written 4 or 8 KiB at a time, as head writes
+      # them: the copy is timed against cat too.
       dd if="$data" of="$data.4m" bs=4M status=none
       cat "$data.4m" >/dev/null
       cpu=$(one_cpu)

@@ -35,10 +35,10 @@ struct Outcome {
 // Counts the bytes from `start` up to the end of the source into `counts`.
 // `expected` is how many there were when the count began: the two parts
 // meet within them, and the back part's first block reads on past them until
-// a read gives 0, so bytes added meanwhile are counted too. Whichever thread meets an error or the
-// end first, the counts are those of the bytes from `start` up to the first
-// failed read or the first end of the file, as one thread reading in order
-// would have them. `progress` is told the running total on the calling
+// a read gives 0, so bytes added meanwhile are counted too. Whichever thread
+// meets an error or the end first, the counts are those of the bytes from
+// `start` up to the first failed read or the first end of the file, as one
+// thread reading in order would have them. `progress` is told the running total on the calling
 // thread only, after each chunk and at the end.
 Outcome count_source(const ReadAt& read_at, uint64_t start, uint64_t expected, ByteCounts& counts,
                      const CountProgress& progress, const Plan& plan);
