@@ -61,7 +61,10 @@ const char* const kUsageText =
     "file whose name does is given to the full-screen program as ./-NAME.\n"
     "With --suffix a failing file does not stop the others, and a run of more than\n"
     "one file ends with a line of how many were done, skipped and failed.\n"
-    "Exit status: 0 done, 1 a file could not be processed, 2 a usage error.\n";
+    "Exit status: 0 done, 1 a file could not be processed, 2 a usage error.\n"
+    "\n"
+    "The manual page, 'man clkbx', gives every rule; the README and the design\n"
+    "documents are installed in /usr/share/doc/clkbx/.\n";
 
 const char* const kUsageHint = "Try 'clkbx --help' for more information.\n";
 

@@ -166,12 +166,8 @@ bool overlap_pays(const dos::File& source) {
 
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer) {
-  // Two threads only from a file into a file, which both take reads and
-  // writes at places: a reader blocked on a pipe that no writer ever fills
-  // would keep a failed run from ending, and into a stream (which takes its
-  // bytes only in order) one thread reading and writing for the other was
-  // slower here than the loop in turn, every chunk crossing between the
-  // processors' caches twice.
+  // Two lanes only from a file into a file, which both take reads and writes
+  // at places (doc/decisions/0003-two-lanes-only-from-a-file-into-a-file.md).
   // The cheaper checks first: a run of many small files asks only those.
   if (host::usable_cpus() > 1 && host::is_regular_file(source) && overlap_pays(source) &&
       host::writes_in_place(destination)) {

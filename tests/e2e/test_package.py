@@ -171,11 +171,11 @@ class Package(E2ETestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         tags = set(re.findall(r"^([EWIP]): clkbx[^:]*: (\S+)", result.stdout, re.M))
         self.assertEqual({tag for kind, tag in tags if kind in "EW"}, set())
-        # Each informational tag that stays is named in the README with its reason.
-        readme = text_of(os.path.join(SOURCE, "README.md"))
+        # Each informational tag that stays is named in the packaging page with its reason.
+        page = text_of(os.path.join(SOURCE, "doc", "packaging.md"))
         for kind, tag in tags:
             with self.subTest(tag):
-                self.assertIn("`%s`" % tag, readme)
+                self.assertIn("`%s`" % tag, page)
 
     def test_unpacked_program_reports_its_version_and_finds_its_help_from_another_directory(self):
         self.assertEqual(run(self.unpacked, "--version", cwd=self.tmux.workdir), "clkbx %s\n" % self.version)
