@@ -66,8 +66,10 @@ class Documents(unittest.TestCase):
 
     def test_clkbx_commands_use_only_options_of_the_help(self):
         help_text = subprocess.run([self.program, "--help"], capture_output=True, text=True, check=True).stdout
-        known = set(re.findall(r"(?<![\w-])(--?[A-Za-z][a-z-]*)", help_text))
-        takes_value = set(re.findall(r"^  (-[A-Za-z]), --[a-z-]+=", help_text, re.M))
+        # Each option's own line of the help: "  -e, --encrypt ..." or "      --json ...".
+        rows = re.findall(r"^  (?:(-[A-Za-z]), |    )(--[a-z][a-z-]*)(=?)", help_text, re.M)
+        known = {name for short, long, _ in rows for name in (short, long) if name}
+        takes_value = {short for short, _, value in rows if short and value}
         for page in documents():
             for words in shown_commands(read(page)):
                 if words[0] != "clkbx":
