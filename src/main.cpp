@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 #include "app/program.h"
 #include "cli/command_line.h"
@@ -28,9 +29,17 @@ int run_full_screen(int argc, const char* const* argv) {
       std::cerr << *reason << '\n';
       return 1;
     }
-    terminal::TerminalBackend backend;
-    pc::attach(backend);
-    return run_program(argc, argv, std::cout, std::cerr);
+    // What the program says on standard error waits until the backend has
+    // given the terminal back, so that it is not drawn over or cleared.
+    std::ostringstream said;
+    int status = 0;
+    {
+      terminal::TerminalBackend backend;
+      pc::attach(backend);
+      status = run_program(argc, argv, std::cout, said);
+    }
+    std::cerr << said.str();
+    return status;
   } catch (const terminal::TerminalClosed&) {
     return 1;
   } catch (const terminal::TerminalSetupFailed& failure) {

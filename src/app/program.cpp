@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/command_loop.h"
 #include "app/critical_error.h"
@@ -10,6 +11,7 @@
 #include "help/help_index.h"
 #include "help/help_viewer.h"
 #include "platform/dos/dos_files.h"
+#include "platform/host/shell_quote.h"
 #include "platform/pc/fixed_text.h"
 #include "platform/pc/free_memory.h"
 #include "platform/pc/pc.h"
@@ -59,6 +61,12 @@ void set_up_run_texts() {
   path_join(decrypt_dest, "Decrypt.TXT");
 }
 
+void tell_not_a_configuration(const char* name, std::ostream& err) {
+  const std::string shown = host::shell_quoted(name);
+  err << "clkbx: " << shown << " is not a configuration file; the defaults were used.\n"
+      << "clkbx: to encrypt a file: clkbx -e " << shown << " DEST (see clkbx --help)\n";
+}
+
 // However the run ends, the keys it held are cleared.
 struct RunKeysForgotten {
   RunKeysForgotten() = default;
@@ -86,7 +94,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
   config_defaults();
   const uint8_t start_row = cursor_row();
   const uint8_t start_column = cursor_column();
-  config_load();
+  const bool argument_no_configuration = config_load() < 0 && argc == 2;
   reload_help_indexes();
   set_up_run_texts();
   ScreenCursor own_cursor{};
@@ -107,5 +115,8 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
   set_cursor_pos(start_row, start_column, 0);
   show_cursor(1);
   pc::present();
+  // The one argument is the configuration file's name, which a first try
+  // to encrypt a file gives instead; said when the screen is the user's again.
+  if (argument_no_configuration) tell_not_a_configuration(argv[1], err);
   return 0;
 }

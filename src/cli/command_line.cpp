@@ -32,12 +32,18 @@ const char* const kUsageText =
     "                       directory); alone, starts the full screen with it\n"
     "  -S, --suffix=SUF     every operand is a FILE: encrypting writes FILE+SUF\n"
     "                       beside it, decrypting needs FILE to end in SUF and\n"
-    "                       writes the name without it; the key is asked once\n"
+    "                       writes the name without it; the key is asked once;\n"
+    "                       an output over another FILE of the run is refused,\n"
+    "                       even with --force\n"
     "  -r, --recursive      with --suffix, a FILE may be a folder, walked in name\n"
     "                       order (links and special files skipped and named)\n"
-    "      --wipe-source    once each DEST is complete, read it back, undo it in\n"
-    "                       memory and compare it with SOURCE; only when every\n"
-    "                       byte matches, wipe SOURCE as --wipe does\n"
+    "      --wipe-source    with --encrypt: once each DEST is complete, force it\n"
+    "                       and its folder to the disk, read it back from the\n"
+    "                       disk (not the cache), decrypt it in memory and\n"
+    "                       compare it with SOURCE; only when every byte\n"
+    "                       matches, wipe SOURCE as --wipe does. A FILE that is\n"
+    "                       another FILE of the run under a second name (a\n"
+    "                       hard link) is encrypted under both, kept and named\n"
     "  -f, --force          replace an existing DEST\n"
     "  -q, --quiet          no progress line\n"
     "\n"
@@ -245,6 +251,12 @@ bool take_option(Parse& parse, const OptionRule& rule, const char* value) {
 // Options given that do not go with the command, and the key options together.
 std::string check_combination(const Parse& parse) {
   const CommandLine& line = parse.parsed.line;
+  // Decrypting with a wrong key gives noise that encrypts back to the source
+  // exactly: the read-back would pass and the only copy would go. And an
+  // encrypted file holds nothing to wipe.
+  if (line.wipe_source && line.command == CliCommand::decrypt)
+    return "--wipe-source goes only with --encrypt: a wrong key cannot be told from the right one, and an "
+           "encrypted SOURCE holds nothing secret (rm removes it)";
   for (std::size_t k = 0; k < kOptions.size(); ++k) {
     const OptionRule& rule = kOptions[k];
     if (parse.seen[k] && rule.kind != OptionKind::command && (rule.applies_to & command_bit(line.command)) == 0)

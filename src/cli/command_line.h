@@ -65,7 +65,7 @@ inline constexpr std::array<OptionRule, 17> kOptions{{
      "--encrypt and --decrypt, or alone"},
     {"suffix", 'S', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"recursive", 'r', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
-    {"wipe-source", '\0', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"wipe-source", '\0', OptionKind::flag, CliCommand::full_screen, command_bit(CliCommand::encrypt), "--encrypt"},
     {"force", 'f', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"quiet", 'q', OptionKind::flag, CliCommand::full_screen, kFileCommands,
      "--encrypt, --decrypt, --stats and --wipe"},

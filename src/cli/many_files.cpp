@@ -82,6 +82,12 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
   if (!written) return false;
   if (!line.wipe_source) return true;
   progress.line.finish();
+  // Its data would go under the other name too, before that one is read.
+  if (!file.same_file_as.empty()) {
+    report(err) << quoted(file.source) << " was kept: it is also " << quoted(file.same_file_as)
+                << " in this run (one file under two names), and is wiped under neither\n";
+    return false;
+  }
   return wipe_checked_source(CheckedOutput{job.source_name, identity, target->path, *written}, settings, line.quiet,
                              err);
 }

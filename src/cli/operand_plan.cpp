@@ -1,6 +1,7 @@
 #include "cli/operand_plan.h"
 
 #include "cli/messages.h"
+#include "platform/dos/dos_host.h"
 #include "platform/host/directory_walk.h"
 #include "platform/host/host_files.h"
 
@@ -18,8 +19,10 @@ void add_file(const host::WalkEntry& entry, const CommandLine& line, bool in_fol
   NameRule rule = suffix_rule(entry.path, line.suffix, encrypting, in_folder);
   switch (rule.action) {
     case NameAction::process:
-      plan.files.push_back(PlannedFile{entry.path, std::move(rule.destination),
-                                       in_folder ? std::optional(entry.identity) : std::nullopt, entry.size});
+      plan.files.push_back(
+          PlannedFile{entry.path, std::move(rule.destination), in_folder ? std::optional(entry.identity) : std::nullopt,
+                      entry.size, entry.kind == host::WalkKind::file ? std::optional(entry.identity) : std::nullopt,
+                      ""});
       return;
     case NameAction::skip_named:
       report(err) << "skipping " << quoted(entry.path) << ": " << rule.why << '\n';
@@ -51,6 +54,50 @@ void add_walked(const host::WalkEntry& entry, const CommandLine& line, OperandPl
       ++plan.failed;
       return;
   }
+}
+
+bool same_file(const std::optional<host::FileIdentity>& a, const std::optional<host::FileIdentity>& b) {
+  return a && b && dos::same_inode(*a, *b);
+}
+
+// The source of another planned file that `file`'s output would replace,
+// or nullptr. Its own source is left to the check of every output, which
+// names it as such.
+const PlannedFile* source_under_output(const PlannedFile& file, const std::vector<PlannedFile>& files) {
+  const std::optional<host::FileIdentity> replaced = host::identity_of(file.destination.c_str());
+  if (!replaced || same_file(replaced, file.found)) return nullptr;
+  for (const PlannedFile& other : files)
+    if (same_file(replaced, other.found)) return &other;
+  return nullptr;
+}
+
+// Refuses every output that would replace a file the run reads: written
+// first, it would be read as that file's data (or, read first, destroyed
+// once read). --force does not lift it: that agrees to replace a file of
+// no further use, not one the run itself still needs.
+void refuse_outputs_over_sources(OperandPlan& plan, std::ostream& err) {
+  std::vector<PlannedFile> kept;
+  for (const PlannedFile& file : plan.files) {
+    if (const PlannedFile* source = source_under_output(file, plan.files)) {
+      report(err) << quoted(file.destination) << " is ";
+      if (source->source != file.destination) err << "the same file as " << quoted(source->source) << ", ";
+      err << "a FILE of this run too; the output of " << quoted(file.source) << " does not replace it\n";
+      ++plan.failed;
+      continue;
+    }
+    kept.push_back(file);
+  }
+  plan.files = std::move(kept);
+}
+
+// Notes the sources that are one file under two names of the run.
+void note_shared_files(OperandPlan& plan) {
+  for (PlannedFile& file : plan.files)
+    for (const PlannedFile& other : plan.files)
+      if (&other != &file && same_file(file.found, other.found)) {
+        file.same_file_as = other.source;
+        break;
+      }
 }
 
 }  // namespace
@@ -85,5 +132,7 @@ OperandPlan plan_operands(const CommandLine& line, std::ostream& err) {
       add_file(entry, line, false, plan, err);
     }
   }
+  refuse_outputs_over_sources(plan, err);
+  note_shared_files(plan);
   return plan;
 }

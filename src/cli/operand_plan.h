@@ -3,7 +3,8 @@
 // touched: which are processed and under what output name, which are
 // skipped with a word, which are passed over and which are refused. Folders
 // (with --recursive) are walked whole first, so the outputs the run makes
-// are never taken for its inputs.
+// are never taken for its inputs; and no output is written over a file the
+// run is still to read.
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -39,6 +40,10 @@ struct PlannedFile {
   std::string destination;
   std::optional<host::FileIdentity> walked;  // found in a folder: it must still be this file
   uint64_t size = 0;
+  std::optional<host::FileIdentity> found;  // the regular file the name reached when planned
+  // Another source of the run that is this very file (a hard link, or the
+  // same file named twice): wiping either would change what the other reads.
+  std::string same_file_as;
 };
 
 struct OperandPlan {
@@ -47,5 +52,7 @@ struct OperandPlan {
   int failed = 0;   // refused, named on standard error
 };
 
-// Plans the run, naming on `err` what is skipped or refused.
+// Plans the run, naming on `err` what is skipped or refused. A file whose
+// output would replace another source of the run is refused, even with
+// --force, as an output over its own source is.
 OperandPlan plan_operands(const CommandLine& line, std::ostream& err);

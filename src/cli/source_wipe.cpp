@@ -8,6 +8,7 @@
 #include "cli/messages.h"
 #include "crypt/cipher.h"
 #include "platform/dos/dos_host.h"
+#include "platform/host/disk_flush.h"
 #include "platform/host/host_files.h"
 
 namespace {
@@ -65,6 +66,27 @@ bool wipe_checked_source(const CheckedOutput& checked, const TransformSettings& 
   const std::optional<host::FileIdentity> reopened = host::identity_of_file(output.file);
   if (!reopened || !dos::same_inode(*reopened, checked.output)) {
     report_kept(checked, "its output " + output_label + " was replaced by another file meanwhile", err);
+    return false;
+  }
+  // The good copy is on the disk before the source is touched: without the
+  // flushes, a power cut during the wipe could find the wiped source and an
+  // output whose name reached the disk before its data. The pages dropped
+  // make the comparison read what the device gives back.
+  if (const int error = host::flush_file(output.file)) {
+    report_kept(checked, "its output " + output_label + " could not be forced to the disk: " + host::error_text(error),
+                err);
+    return false;
+  }
+  if (const int error = host::flush_folder_of(checked.output_path)) {
+    report_kept(checked,
+                "the folder of its output " + output_label +
+                    " could not be forced to the disk: " + host::error_text(error),
+                err);
+    return false;
+  }
+  if (const int error = host::drop_cached_pages(output.file)) {
+    report_kept(checked, "its output " + output_label + " could not be read from the disk: " + host::error_text(error),
+                err);
     return false;
   }
   // Opened as the wipe opens it: never through a link, and only a file its

@@ -1,9 +1,11 @@
 #pragma once
 // --wipe-source: the source goes only once its output is known to give it
-// back. The output is read back from the disk, transformed back in memory
-// and compared with the source byte for byte; only when all of it matches is
-// the source wiped as --wipe wipes (nine overwrites, then deleted, kept when
-// not overwritten in full). Anything else keeps the source and names it.
+// back from the disk. The output and its folder are forced to the disk, its
+// cached pages dropped, and it is read back from the device, transformed
+// back in memory and compared with the source byte for byte; only when all
+// of it matches is the source wiped as --wipe wipes (nine overwrites, then
+// deleted, kept when not overwritten in full). Anything else keeps the
+// source and names it.
 #include <optional>
 #include <ostream>
 #include <string>

@@ -1,10 +1,14 @@
 #include "config/config_dialogs.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/config_store.h"
 #include "help/help_index.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/host_files.h"
+#include "platform/host/secret_text.h"
 #include "platform/pc/key_codes.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
@@ -18,6 +22,7 @@
 #include "state/file_texts.h"
 #include "state/help_page_ids.h"
 #include "state/text_sizes.h"
+#include "ui/ask_box.h"
 #include "ui/line_editor.h"
 
 namespace {
@@ -52,12 +57,44 @@ void make_work_config_live() {
   reload_help_indexes();
 }
 
+// Whether a file is there under the name that is not a configuration: a
+// file that opened but is no configuration, or a regular file that could not
+// be read to tell. A free name and a valid configuration are neither (nor
+// is a folder or a device, which the save refuses).
+bool names_another_file(const char* name) {
+  ConfigRecord found{};
+  const ConfigRead read = config_read(name, found);
+  host::secure_clear(&found, sizeof found);  // it may hold another configuration's keys
+  if (read != ConfigRead::not_opened) return read == ConfigRead::invalid;
+  const std::optional<std::string> host_path = dos::output_host_path(name);
+  return host_path && host::path_kind(host_path->c_str()) == host::PathKind::regular;
+}
+
+// Asks before the configuration replaces a file that is not one: Y only.
+bool replace_agreed(const char* name) {
+  const std::string name_line = std::string(name);
+  const char* const text[] = {
+      "Not a Configuration File",
+      "",
+      "5",
+      name_line.c_str(),
+      "is not a configuration file.  Saving would replace everything in it",
+      "with the 484 bytes of the configuration.",
+      "",
+      "OK to replace it",
+  };
+  const HelpLocation help{1, {kHelpRetain}};
+  return ask_box('Y', 25, text, &help, 1) == 'Y';
+}
+
 }  // namespace
 
 void config_save_dialog() {
   const PopupGuard guard{kHelpRetain};
   ScopedWindow window;
   if (ask_config_name(window, "Save Configuration File") == keycode::esc) return;
+  // N or Esc: nothing written, as after Esc at the name.
+  if (names_another_file(config_file_name) && !replace_agreed(config_file_name)) return;
 
   if (config_store(config_file_name, work_config)) {
     make_work_config_live();

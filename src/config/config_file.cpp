@@ -29,11 +29,11 @@ void config_defaults() {
 
 int config_load() {
   // Straight into work_config, as the file is read.
-  const bool taken = config_read(config_file_name, work_config) == ConfigRead::taken;
-  if (taken) {
+  const ConfigRead read = config_read(config_file_name, work_config);
+  if (read == ConfigRead::taken) {
     live_config = work_config;
-  } else {
-    work_config = live_config;
+    return 1;
   }
-  return taken ? 1 : 0;
+  work_config = live_config;
+  return read == ConfigRead::invalid ? -1 : 0;
 }

@@ -10,5 +10,7 @@ void config_defaults();
 // Loads config_file_name: a valid file becomes live in both copies,
 // otherwise both copies hold live_config. The caller reloads the help
 // indexes, which follow live_config.
-// Returns 1 when the file was taken, 0 when the defaults stay.
+// Returns 1 when the file was taken; when the defaults stay, 0 for a file
+// that did not open (none by that name) and -1 for one that opened but is
+// not a configuration.
 int config_load();

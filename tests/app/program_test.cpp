@@ -178,6 +178,34 @@ TEST_F(ProgramTest, RunTextsFollowTheCurrentDirectoryAndDefaults) {
   EXPECT_EQ(dest.substr(dest.size() - 17), "\\WORK\\Encrypt.ENC");
 }
 
+// `clkbx notes.txt`, a natural first try to encrypt a file, names the
+// configuration file: the run says at its end that it is none, and how a
+// file is encrypted. A valid configuration or a free name says nothing.
+TEST_F(ProgramTest, AnArgumentThatIsNoConfigurationIsNamedAtTheEnd) {
+  testsupport::TempDir dir;
+  dir.write("notes.txt", "my notes\n");
+  dir.write("GOOD.CNF", std::string(484, '\0'));
+  InDirectory here(dir.path());
+  const struct {
+    const char* argument;
+    std::string said;
+  } cases[] = {
+      {"notes.txt",
+       "clkbx: 'notes.txt' is not a configuration file; the defaults were used.\n"
+       "clkbx: to encrypt a file: clkbx -e 'notes.txt' DEST (see clkbx --help)\n"},
+      {"GOOD.CNF", ""},
+      {"NEW.CNF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    err.str("");
+    push_title_and_quit();
+    EXPECT_EQ(run({c.argument}), 0);
+    EXPECT_EQ(err.str(), c.said);
+  }
+  EXPECT_EQ(dir.read("notes.txt"), "my notes\n");
+}
+
 // The stored keys loaded at start do not outlive the run.
 TEST_F(ProgramTest, StoredKeysAreClearedWhenTheRunEnds) {
   testsupport::TempDir dir;

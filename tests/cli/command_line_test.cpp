@@ -147,6 +147,14 @@ TEST(CommandLine, UsageErrors) {
       {{"--quiet"}, "option --quiet goes only with --encrypt, --decrypt, --stats and --wipe"},
       {{"--encrypt", "--key-slot", "1", "--key-file", "k", "a", "b"},
        "--key-slot and --key-file cannot be used together"},
+      // Decrypting with a wrong key gives noise that encrypts back to the source.
+      {{"-d", "--wipe-source", "a", "b"},
+       "--wipe-source goes only with --encrypt: a wrong key cannot be told from the right one, and an encrypted "
+       "SOURCE holds nothing secret (rm removes it)"},
+      {{"--wipe-source", "-dS", ".enc", "a"},
+       "--wipe-source goes only with --encrypt: a wrong key cannot be told from the right one, and an encrypted "
+       "SOURCE holds nothing secret (rm removes it)"},
+      {{"--stats", "--wipe-source", "a"}, "option --wipe-source goes only with --encrypt"},
       // Operands.
       {{"--encrypt"}, "--encrypt needs SOURCE and DEST"},
       {{"--decrypt", "a"}, "--decrypt needs SOURCE and DEST"},

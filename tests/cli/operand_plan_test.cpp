@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -38,9 +39,9 @@ TEST(SuffixOperands, UsageErrors) {
       {{"-e", "-S", ".clk", "a", "-"}, "with --suffix every operand is a FILE; '-' cannot take a suffix"},
       {{"-e", "-r", "a", "b"}, "--recursive goes only with --suffix"},
       {{"-s", "-S", ".clk", "a"}, "option --suffix goes only with --encrypt and --decrypt"},
-      {{"-w", "--wipe-source", "a"}, "option --wipe-source goes only with --encrypt and --decrypt"},
+      {{"-w", "--wipe-source", "a"}, "option --wipe-source goes only with --encrypt"},
       {{"-e", "--wipe-source", "-", "b"}, "--wipe-source cannot wipe standard input"},
-      {{"-d", "--wipe-source", "a", "-"}, "--wipe-source reads DEST back, which standard output cannot be"},
+      {{"-e", "--wipe-source", "a", "-"}, "--wipe-source reads DEST back, which standard output cannot be"},
       {{"-e", "-k", "-", "-", "b"}, "--key-file - reads the key from standard input, which is SOURCE"},
       {{"-e", "-S", ".a", "-S", ".b", "x"}, "option --suffix given twice"},
   };
@@ -48,7 +49,7 @@ TEST(SuffixOperands, UsageErrors) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(parse(c.args).error, c.error);
   }
-  const CommandLine line = parse({"-d", "-r", "--suffix=.clk", "--wipe-source", "x"}).line;
+  const CommandLine line = parse({"-e", "-r", "--suffix=.clk", "--wipe-source", "x"}).line;
   EXPECT_STREQ(line.suffix, ".clk");
   EXPECT_TRUE(line.recursive && line.wipe_source);
 }
@@ -124,6 +125,48 @@ TEST(SuffixOperands, PlanOfAFolderTree) {
   const OperandPlan refused = plan_operands(line, err);
   EXPECT_TRUE(refused.files.empty());
   EXPECT_EQ(refused.failed, 1);
+}
+
+// No output is planned over a file the run reads, --force or not; a file
+// under two names of the run is known by both, so that neither is wiped.
+TEST(SuffixOperands, PlanOfFilesThatMeet) {
+  testsupport::TempDir dir;
+  dir.write("notes", "the notes");
+  dir.write("notes.enc", "a file of the user's");
+  dir.write("a", "one file");
+  ASSERT_EQ(::link((dir.path() / "a").c_str(), (dir.path() / "b").c_str()), 0);
+  dir.write("c", "another");
+  dir.write("y", "y's data");
+  ASSERT_EQ(::link((dir.path() / "y").c_str(), (dir.path() / "x.enc").c_str()), 0);
+  std::vector<std::string> names;
+  for (const char* name : {"notes", "notes.enc", "a", "b", "c", "x", "y"})
+    names.push_back((dir.path() / name).string());
+  dir.write("x", "x's data");
+
+  CommandLine line;
+  line.command = CliCommand::encrypt;
+  line.suffix = ".enc";
+  line.force = true;
+  line.wipe_source = true;
+  for (const std::string& name : names) line.files.push_back(name.c_str());
+  std::ostringstream err;
+  const OperandPlan plan = plan_operands(line, err);
+
+  const std::string at = dir.path().string() + "/";
+  EXPECT_EQ(err.str(), "clkbx: '" + at + "notes.enc' is a FILE of this run too; the output of '" + at +
+                           "notes' does not replace it\n"
+                           "clkbx: '" +
+                           at + "x.enc' is the same file as '" + at + "y', a FILE of this run too; the output of '" +
+                           at + "x' does not replace it\n");
+  EXPECT_EQ(plan.failed, 2);
+  std::vector<std::string> planned;
+  std::vector<std::string> shared;
+  for (const PlannedFile& file : plan.files) {
+    planned.push_back(fs::path(file.source).filename().string());
+    shared.push_back(fs::path(file.same_file_as).filename().string());
+  }
+  EXPECT_EQ(planned, (std::vector<std::string>{"notes.enc", "a", "b", "c", "y"}));
+  EXPECT_EQ(shared, (std::vector<std::string>{"", "b", "a", "", ""}));
 }
 
 TEST(SuffixOperands, Summary) {

@@ -116,8 +116,8 @@ TEST_F(ConfigDialogsTest, RetainRightAfterStartWritesTheDefaultsOwnerOnly) {
   }
 }
 
-TEST_F(ConfigDialogsTest, RetainOverAnOpenFileReplacesItOwnerOnlyAndMakesTheEditsLive) {
-  dir.write("CLKBX.CNF", "something else, readable by all");
+TEST_F(ConfigDialogsTest, RetainOverAConfigurationReplacesItOwnerOnlyAndMakesTheEditsLive) {
+  dir.write("CLKBX.CNF", default_image({1, 2, 3, 4, 5, 6}));  // readable by all
   fs::permissions(dir.path() / "CLKBX.CNF", fs::perms(0644));
   work_config.main_bg = 6;
   std::strcpy(work_config.keys[0], "secret");
@@ -129,10 +129,55 @@ TEST_F(ConfigDialogsTest, RetainOverAnOpenFileReplacesItOwnerOnlyAndMakesTheEdit
   EXPECT_EQ(entries(), std::set<std::string>{"CLKBX.CNF"});
 }
 
+// A name that reaches a file that is no configuration (a first try at
+// `clkbx notes.txt` to encrypt it) is asked about: only Y replaces it; N and
+// Esc leave as Esc at the name does, nothing written and nothing made live.
+TEST_F(ConfigDialogsTest, RetainAsksBeforeReplacingAFileThatIsNoConfiguration) {
+  std::string marked = default_image({1, 2, 3, 4, 5, 6});
+  marked[0] = 1;
+  const struct {
+    const char* what;
+    std::string old_file;
+    uint16_t answer;
+  } cases[] = {
+      {"notes, N", "my notes\n", 'n'},
+      {"notes, Esc", "my notes\n", keycode::esc},
+      {"484 bytes not marked 0, N", marked, 'N'},
+      {"an empty file, Esc", "", keycode::esc},
+      {"notes, Y", "my notes\n", 'y'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_state();
+    dir.write("NOTES.TXT", c.old_file);
+    copy_text(config_file_name, "notes.txt");
+    work_config.main_bg = 6;
+    const ConfigRecord live_before = live_config;
+    std::string question;
+    script({keycode::enter}, {{[&] { question = screen_dump(); }, {c.answer}}});
+    config_save_dialog();
+    EXPECT_TRUE(all_steps_ran());
+    EXPECT_NE(question.find("Not a Configuration File"), std::string::npos) << question;
+    EXPECT_NE(question.find("NOTES.TXT"), std::string::npos) << question;
+    EXPECT_NE(question.find("is not a configuration file.  Saving would replace everything in it"), std::string::npos)
+        << question;
+    EXPECT_NE(question.find("OK to replace it (Y/N)?"), std::string::npos) << question;
+    if (c.answer == 'y') {
+      EXPECT_EQ(dir.read("NOTES.TXT"), image_of(work_config));
+      EXPECT_EQ(image_of(live_config), image_of(work_config));
+    } else {
+      EXPECT_EQ(dir.read("NOTES.TXT"), c.old_file);
+      EXPECT_EQ(image_of(live_config), image_of(live_before));
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"NOTES.TXT"});
+    fs::remove(dir.path() / "NOTES.TXT");
+  }
+}
+
 TEST_F(ConfigDialogsTest, RetainThroughASymbolicLinkSavesTheFileItNamesAndKeepsTheLink) {
   // The settings kept in another folder, the name here a link to them.
   fs::create_directory(dir.path() / "shared");
-  dir.write("shared/settings", "old settings");
+  dir.write("shared/settings", default_image({6, 5, 4, 3, 2, 1}));
   fs::create_symlink("shared/settings", dir.path() / "CLKBX.CNF");
   work_config.main_bg = 5;
 
@@ -201,10 +246,13 @@ TEST_F(ConfigDialogsTest, FailedSaveLeavesTheOldFileAndNoTemporaryOne) {
       {"a directory that does not exist", "NOWHERE\\CLKBX.CNF", nullptr, 0, nullptr},
       {"a read-only file", "RO.CNF",
        [&] {
-         dir.write("RO.CNF", "read-only");
+         dir.write("RO.CNF", default_image({7, 7, 7, 7, 7, 7}));
          fs::permissions(dir.path() / "RO.CNF", fs::perms(0444));
        },
-       0, [&] { EXPECT_EQ(dir.read("RO.CNF"), "read-only"); }},
+       0,
+       [&] {
+         EXPECT_EQ(dir.read("RO.CNF"), default_image({7, 7, 7, 7, 7, 7}));
+       }},
   };
   const std::string old_file = default_image({1, 2, 3, 4, 5, 6});
   for (const Case& c : cases) {

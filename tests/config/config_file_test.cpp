@@ -131,7 +131,7 @@ TEST_F(ConfigFileTest, WrongSizeOrMarkerKeepsTheDefaults) {
     dir.write("CLKBX.CNF", c.bytes);
     live_config = ConfigRecord{};
     work_config.marker = 9;  // stale edits must not survive the load
-    EXPECT_EQ(start_up(), 0);
+    EXPECT_EQ(start_up(), -1) << "a file there, but no configuration";
     EXPECT_EQ(image_of(live_config), kColorDefaults);
     EXPECT_EQ(image_of(work_config), kColorDefaults);
   }
@@ -175,7 +175,7 @@ TEST_F(ConfigFileTest, RandomFilesAreTakenExactlyWhenValid) {
 
     const bool valid = size == 484 && bytes[0] == '\0';
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << size << " bytes");
-    ASSERT_EQ(start_up(), valid ? 1 : 0);
+    ASSERT_EQ(start_up(), valid ? 1 : -1);
     const Image expected = valid ? [&] {
       Image image{};
       std::memcpy(image.data(), bytes.data(), image.size());

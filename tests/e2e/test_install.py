@@ -162,6 +162,32 @@ class RetainAndLoad(InstallTestCase):
         self.assertEqual(sorted(os.listdir(self.tmux.workdir)), ["CLKBX.CNF"])
         self.quit()
 
+    def test_retain_asks_before_replacing_a_file_that_is_no_configuration(self):
+        # A natural first try to encrypt a file names the configuration file.
+        self.write_file("notes.txt", b"my notes\n")
+        self.tmux.start("notes.txt", redirect="2>said.txt")
+        self.tmux.wait_for(PRESS_ANY_KEY)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(MENU_TITLES)
+        self.tmux.keys("i")
+        self.back_on_retain()
+        for answer, proposed in (("n", "notes.txt"), ("Escape", "NOTES.TXT")):
+            self.tmux.keys("Enter")
+            self.tmux.wait_for("Configuration file? " + proposed)
+            self.tmux.keys("Enter")
+            self.wait_for_all("Not a Configuration File", "NOTES.TXT",
+                              "is not a configuration file.  Saving would replace everything in it",
+                              "OK to replace it (Y/N)?")
+            self.tmux.keys(answer)
+            self.back_on_retain()
+            self.assertNotIn("Not a Configuration File", self.tmux.screen())
+            self.assertEqual(self.read_file("notes.txt"), b"my notes\n")
+        self.quit()
+        self.assertEqual(self.read_file("said.txt"),
+                         b"clkbx: 'notes.txt' is not a configuration file; the defaults were used.\n"
+                         b"clkbx: to encrypt a file: clkbx -e 'notes.txt' DEST (see clkbx --help)\n")
+        self.assertEqual(sorted(os.listdir(self.tmux.workdir)), ["notes.txt", "said.txt"])
+
     def test_retain_on_a_full_disk_keeps_the_old_file(self):
         old = config_image(colors=(1, 2, 3, 4, 5, 6))
         self.write_file("CLKBX.CNF", old)

@@ -4,6 +4,7 @@ input (-k -): plain runs without a terminal, a full loop-mounted file system
 and a file-size limit for the faults, and tmux for the progress line."""
 
 import os
+import shutil
 import signal
 import stat
 import subprocess
@@ -159,18 +160,46 @@ class WipeSource(ManyFilesTestCase):
         self.assertEqual((code, err), (0, ""))
         self.assertFalse(os.path.exists(self.path("diary")))
         self.assertEqual(self.single("-d", "diary.enc", "diary.back"), content)
-        # Decrypting, and with --suffix over a tree.
-        code, _, err = self.run_cli("-d", "--wipe-source", "-k", "key.txt", "diary.enc", "diary")
-        self.assertEqual((code, err), (0, ""))
-        self.assertEqual((self.read("diary"), os.path.exists(self.path("diary.enc"))), (content, False))
+        # With --suffix over a tree.
         files = self.make_tree("tree")
         code, _, err = self.run_cli("-e", "-r", "-S", ".enc", "--wipe-source", "-k", "key.txt", "tree")
         self.assertEqual((code, err), (0, "clkbx: 5 files done, 0 skipped, 0 failed\n"))
-        code, _, err = self.run_cli("-d", "-r", "-S", ".enc", "--wipe-source", "-k", "key.txt", "tree")
+        code, _, err = self.run_cli("-d", "-r", "-S", ".enc", "-k", "key.txt", "tree")
         self.assertEqual((code, err), (0, "clkbx: 5 files done, 0 skipped, 0 failed\n"))
         for name, content in files.items():
             self.assertEqual(self.read(os.path.join("tree", name)), content)
-            self.assertFalse(os.path.exists(self.path(os.path.join("tree", name + ".enc"))))
+
+    def test_decrypting_wipes_nothing_since_a_wrong_key_cannot_be_told(self):
+        # Decrypted with a wrong key, the noise encrypts back to the source
+        # exactly: a read-back check cannot tell, so it is not offered.
+        content = data(6, 50000)
+        self.write("doc", content)
+        encrypted = self.single("-e", "doc", "doc.enc")
+        self.write("wrong.txt", b"WRONGKEY\n")
+        self.make_tree("tree")
+        self.assertEqual(self.run_cli("-e", "-r", "-S", ".enc", "-k", "key.txt", "tree")[0], 0)
+        for args in (["doc.enc", "doc.out"], ["-S", ".enc", "doc.enc"], ["-r", "-S", ".enc", "tree"]):
+            with self.subTest(args):
+                code, out, err = self.run_cli("-d", "-k", "wrong.txt", "--wipe-source", *args)
+                self.assertEqual((code, out), (2, ""))
+                self.assertEqual(err, "clkbx: --wipe-source goes only with --encrypt: a wrong key cannot be told "
+                                      "from the right one, and an encrypted SOURCE holds nothing secret "
+                                      "(rm removes it)\nTry 'clkbx --help' for more information.\n")
+        self.assertEqual(self.read("doc.enc"), encrypted)
+        self.assertFalse(os.path.exists(self.path("doc.out")))
+        self.assertEqual(len(os.listdir(self.path("tree"))), 2 * 3 + 1)  # a.txt, b, empty and theirs, sub
+
+    def test_the_output_and_its_folder_are_forced_to_the_disk_before_the_source_is_touched(self):
+        os.mkdir(self.path("out"))
+        for failing, why in [("/out/report.enc", "its output 'out/report.enc' could not be forced to the disk"),
+                             ("/out", "the folder of its output 'out/report.enc' could not be forced to the disk")]:
+            with self.subTest(failing):
+                self.write("report", data(3, 50000))
+                env = shim_env("fail_fsync", CLKBX_FAIL_FSYNC_NAME=failing)
+                code, _, err = self.run_cli("-e", "-f", "--wipe-source", "-k", "key.txt", "report", "out/report.enc",
+                                            env=env)
+                self.assertEqual((code, err), (1, "clkbx: 'report' was kept: %s: Input/output error\n" % why))
+                self.assertEqual(self.read("report"), data(3, 50000))
 
     def test_an_output_that_fails_part_way_keeps_the_source(self):
         content = data(7, 300000)
@@ -205,14 +234,49 @@ class WipeSource(ManyFilesTestCase):
         for args, message in [
             (["-e", "--wipe-source", "-k", "key.txt", "-", "out"], "--wipe-source cannot wipe standard input"),
             (["-e", "--wipe-source", "-k", "key.txt", "fifo", "out"], "--wipe-source wipes a file, and 'fifo'"),
-            (["-d", "--wipe-source", "-k", "key.txt", "a", "-"], "--wipe-source reads DEST back"),
-            (["-d", "--wipe-source", "-k", "key.txt", "a", "/dev/null"], "--wipe-source reads DEST back"),
+            (["-e", "--wipe-source", "-k", "key.txt", "a", "-"], "--wipe-source reads DEST back"),
+            (["-e", "--wipe-source", "-k", "key.txt", "a", "/dev/null"], "--wipe-source reads DEST back"),
         ]:
             with self.subTest(args):
                 code, out, err = self.run_cli(*args)
                 self.assertEqual((code, out), (2, ""), err)
                 self.assertIn(message, err)
         self.assertEqual(self.read("a"), b"x")
+
+
+class RunPlan(ManyFilesTestCase):
+    """A run works out every file before it changes any."""
+
+    def test_an_output_is_never_written_over_another_file_of_the_run(self):
+        self.write("notes", b"the notes\n")
+        theirs = data(2, 30000)
+        self.write("notes.enc", theirs)  # a file of the user's, named in the same run
+        code, _, err = self.run_cli("-e", "-S", ".enc", "--force", "-k", "key.txt", "notes", "notes.enc")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "clkbx: 'notes.enc' is a FILE of this run too; the output of 'notes' does not "
+                              "replace it\nclkbx: 1 file done, 0 skipped, 1 failed\n")
+        self.assertEqual(self.read("notes.enc"), theirs)
+        self.assertEqual(self.read("notes"), b"the notes\n")
+        self.assertEqual(self.single("-d", "notes.enc.enc", "back"), theirs)
+
+    def test_a_file_under_two_names_of_a_run_is_encrypted_under_both_and_wiped_under_neither(self):
+        content = data(8, 40000)
+        os.mkdir(self.path("tree"))
+        self.write("tree/a", content)
+        os.link(self.path("tree/a"), self.path("tree/b"))
+        self.write("tree/c", data(9, 1000))
+        code, _, err = self.run_cli("-e", "-r", "-S", ".enc", "--wipe-source", "-k", "key.txt", "tree")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "clkbx: 'tree/a' was kept: it is also 'tree/b' in this run (one file under two "
+                              "names), and is wiped under neither\n"
+                              "clkbx: 'tree/b' was kept: it is also 'tree/a' in this run (one file under two "
+                              "names), and is wiped under neither\n"
+                              "clkbx: 1 file done, 0 skipped, 2 failed\n")
+        self.assertEqual((self.read("tree/a"), self.read("tree/b")), (content, content))
+        self.assertEqual(self.single("-d", "tree/a.enc", "a.back"), content)
+        self.assertEqual(self.single("-d", "tree/b.enc", "b.back"), content)
+        self.assertFalse(os.path.exists(self.path("tree/c")))
+        self.assertEqual(self.single("-d", "tree/c.enc", "c.back"), data(9, 1000))
 
 
 class SignalMidRun(ManyFilesTestCase):
@@ -268,6 +332,55 @@ class FullFileSystem(ManyFilesTestCase):
         self.assertTrue(err.endswith("clkbx: 1 file done, 0 skipped, 1 failed\n"), err)
         self.assertEqual(self.read("disk/big"), big)
         self.assertEqual(sorted(os.listdir(self.path("disk"))), ["big", "lost+found", "small.enc"])
+
+
+class PowerCut(ManyFilesTestCase):
+    """An ext4 image copied while it is mounted, right after a run: the disk
+    as a power cut at that moment would leave it."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("mounting a loop image needs root")
+        handle, self.image = tempfile.mkstemp(prefix="clkbx-disk-", suffix=".img")
+        os.close(handle)
+        self.addCleanup(os.unlink, self.image)
+        os.truncate(self.image, 64 * MIB)
+        os.mkdir(self.path("disk"))
+        for command in (["mkfs.ext4", "-q", "-F", self.image], ["mount", "-o", "loop", self.image, self.path("disk")]):
+            result = subprocess.run(command, capture_output=True, text=True)
+            if result.returncode != 0:
+                self.skipTest("cannot mount a loop image here (%s: %s)" % (command[0], result.stderr.strip()))
+        self.addCleanup(subprocess.run, ["umount", self.path("disk")], capture_output=True)
+
+    def cut_power(self):
+        """Mounts a copy of the image as it is now on the device; its folder."""
+        copy = self.image + ".cut"
+        shutil.copyfile(self.image, copy)
+        self.addCleanup(os.unlink, copy)
+        os.mkdir(self.path("after"))
+        result = subprocess.run(["mount", "-o", "loop", copy, self.path("after")], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.addCleanup(subprocess.run, ["umount", self.path("after")], capture_output=True)
+        return "after"
+
+    def test_the_output_is_on_the_disk_before_the_source_is_wiped(self):
+        content = os.urandom(8 * MIB)
+        with open(self.path("disk/src.bin"), "wb") as f:
+            f.write(content)
+            os.fsync(f.fileno())  # the source has long been on the disk
+        descriptor = os.open(self.path("disk"), os.O_RDONLY)
+        os.fsync(descriptor)
+        os.close(descriptor)
+        code, _, err = self.run_cli("-e", "--wipe-source", "-k", "key.txt", "disk/src.bin", "disk/out.enc")
+        self.assertEqual((code, err), (0, ""))
+        after = self.cut_power()
+        # The output whole, and the source intact or wiped: never neither.
+        self.assertEqual(os.path.getsize(self.path(after + "/out.enc")), len(content))
+        self.assertEqual(self.single("-d", after + "/out.enc", "back"), content)
+        if os.path.exists(self.path(after + "/src.bin")):
+            left = self.read(after + "/src.bin")
+            self.assertTrue(left == content or left == bytes([left[0]]) * len(content), "the source half wiped")
 
 
 class InATerminal(E2ETestCase):
