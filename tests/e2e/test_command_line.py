@@ -77,8 +77,8 @@ class CommandLine(ScratchDirTestCase):
             (["-e", "-m1", "-k", "key.txt", "plain.bin", "e", "extra"], 2, "",
              "clkbx: --encrypt takes SOURCE and DEST, not 3 file names\n" + USAGE_HINT),
             (["-x"], 2, "", "clkbx: unknown option '-x'\n" + USAGE_HINT),
-            (["-odd.cnf"], 2, "", "clkbx: unknown option '-o' (for a configuration file of that name, write "
-                                  "'./-odd.cnf')\n" + USAGE_HINT),
+            (["-odd.cnf"], 2, "", "clkbx: option --output-dir goes only with --encrypt and --decrypt (for a "
+                                  "configuration file of that name, write './-odd.cnf')\n" + USAGE_HINT),
             (["A.CNF", "-q"], 2, "",
              "clkbx: option --quiet goes only with --encrypt, --decrypt, --stats and --wipe\n" + USAGE_HINT),
         ]:
