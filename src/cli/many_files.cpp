@@ -199,7 +199,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     const host::SweepEachFolderOnce one_sweep_per_folder;
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
-      note_progress(counts, plan.files.size() - i, progress_shown);
+      if (seen > 1) note_progress(counts, plan.files.size() - i, progress_shown);
       // Names relative to the working folder mean nothing once it is lost.
       if (!host::InFolder::at_home()) {
         report(err) << "cannot go back to the working folder: " << host::error_text(errno) << '\n';

@@ -229,11 +229,24 @@ class AnyDepth(TreeTestCase):
 
 
 class SignalSummary(TreeTestCase):
-    def test_sigterm_mid_run_writes_the_closing_line_then_ends_by_the_signal(self):
+    def test_a_signal_mid_run_writes_the_closing_line_then_ends_the_run_by_it(self):
         env = dict(os.environ, **shim_env("slow_read"))
         for name in ("a", "b", "c", "d"):
             with open(self.path(name), "wb") as f:
                 f.truncate(8 * MIB)
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signal_number):
+                for name in os.listdir(self.dir):
+                    if name.endswith(".enc"):
+                        os.unlink(self.path(name))
+                err, status = self.stopped_run(signal_number, env)
+                # -15 here is the shell's 143.
+                self.assertEqual(status, -signal_number)
+                self.assertEqual(err, "clkbx: 1 file done, 0 skipped, 0 failed, 4 not reached\n")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a", "a.enc", "b", "c", "d", "key.txt"])
+
+    def stopped_run(self, signal_number, env):
+        """A run of five files stopped by the signal while its second output is written."""
         process = subprocess.Popen([os.path.abspath(E2ETestCase.program), "-e", "-S", ".enc", "-k", "key.txt",
                                     "a", "b", "c", "d", "missing"], cwd=self.dir, env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -244,13 +257,10 @@ class SignalSummary(TreeTestCase):
             self.assertIsNone(process.poll(), "the run ended before it could be stopped")
             self.assertLess(time.monotonic(), deadline, "the second file was never begun")
             time.sleep(0.02)
-        process.send_signal(signal.SIGTERM)
-        err = process.stderr.read().decode("latin-1")
-        process.stderr.close()
-        # -15 here is the shell's 143.
-        self.assertEqual(process.wait(timeout=30), -signal.SIGTERM)
-        self.assertEqual(err, "clkbx: 1 file done, 0 skipped, 0 failed, 4 not reached\n")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["a", "a.enc", "b", "c", "d", "key.txt"])
+        process.send_signal(signal_number)
+        with process.stderr:
+            err = process.stderr.read().decode("latin-1")
+        return err, process.wait(timeout=30)
 
 
 class KeyTypedAgain(E2ETestCase):
