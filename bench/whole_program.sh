@@ -180,7 +180,8 @@ for section in "${sections[@]}"; do
       ;;
     many)
       # Many small files in one run: a folder of 1000 files of 4 KiB, each
-      # encrypted beside itself with -r -S, against cp -r of the same folder.
+      # encrypted beside itself with -r -S, against cp -r of the same folder;
+      # then into another folder with -o, against the same cp -r.
       # Both make 1000 new files; what is timed is the cost per file (the
       # walk, the opens, the temporary and its rename), not the bytes.
       mkdir "$work/many"
@@ -190,7 +191,14 @@ for section in "${sections[@]}"; do
         -n "clkbx -r -S" "$(q "$program") -e -q -r -S .enc -m 5 -k $(q "$work/key") $(q "$work/many")" \
         -n "cp -r" "cp -r --reflink=never $(q "$work/many") $(q "$work/copy")"
       results+=("$(report many 0 1 1.5)")
-      rm -rf "$work/many" "$work/copy"
+      # The same folder encrypted into another one with -o, whose folders
+      # clkbx makes as cp -r makes its copy.
+      hf many_out --warmup 1 \
+        --prepare "rm -rf $(q "$work/out") $(q "$work/copy"); sync" \
+        -n "clkbx -r -S -o" "$(q "$program") -e -q -r -S .enc -m 5 -k $(q "$work/key") -o $(q "$work/out") $(q "$work/many")" \
+        -n "cp -r (elsewhere)" "cp -r --reflink=never $(q "$work/many") $(q "$work/copy")"
+      results+=("$(report many_out 0 1 1.5)")
+      rm -rf "$work/many" "$work/copy" "$work/out"
       ;;
     memory)
       # Peak resident size must not grow with the file.

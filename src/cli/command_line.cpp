@@ -12,7 +12,7 @@
 const char* const kUsageText =
     "Usage: clkbx [CONFIG-FILE]        the full-screen program\n"
     "       clkbx -e|-d [OPTION]... SOURCE|- DEST|-\n"
-    "       clkbx -e|-d -S SUF [-r] [OPTION]... FILE...\n"
+    "       clkbx -e|-d -S SUF [-r] [-o DIR] [OPTION]... FILE...\n"
     "       clkbx -s [--json] [-q] FILE|-...\n"
     "       clkbx -w [-y] [-q] FILE...\n"
     "       clkbx -h | -V\n"
@@ -36,7 +36,16 @@ const char* const kUsageText =
     "                       an output over another FILE of the run is refused,\n"
     "                       even with --force\n"
     "  -r, --recursive      with --suffix, a FILE may be a folder, walked in name\n"
-    "                       order (links and special files skipped and named)\n"
+    "                       order to any depth (links and special files skipped\n"
+    "                       and named)\n"
+    "  -o, --output-dir=DIR with --suffix, the outputs go under DIR: a FILE's\n"
+    "                       straight into it, a folder's files at their path\n"
+    "                       below the folder (folders made as needed); DIR is\n"
+    "                       made if missing and never walked itself\n"
+    "  -n, --no-clobber     with --suffix, skip (and count as skipped) a file\n"
+    "                       whose output exists, so a run can be repeated\n"
+    "  -p, --preserve       DEST gets SOURCE's modification and access times\n"
+    "                       (always so with --suffix)\n"
     "      --wipe-source    with --encrypt: once each DEST is complete, force it\n"
     "                       and its folder to the disk, read it back from the\n"
     "                       disk (not the cache), decrypt it in memory and\n"
@@ -45,7 +54,8 @@ const char* const kUsageText =
     "                       another FILE of the run under a second name (a\n"
     "                       hard link) is encrypted under both, kept and named\n"
     "  -f, --force          replace an existing DEST\n"
-    "  -q, --quiet          no progress line\n"
+    "  -q, --quiet          no progress line; with --suffix only errors and the\n"
+    "                       closing line (skipped files counted, not named)\n"
     "\n"
     "  -s, --stats          byte statistics of each FILE, as the FileStat screen\n"
     "      --json           one JSON object per line for each FILE\n"
@@ -66,7 +76,9 @@ const char* const kUsageText =
     "Any argument that begins with '-' chooses this command line; a configuration\n"
     "file whose name does is given to the full-screen program as ./-NAME.\n"
     "With --suffix a failing file does not stop the others, and a run of more than\n"
-    "one file ends with a line of how many were done, skipped and failed.\n"
+    "one file ends with a line of how many were done, skipped and failed (and,\n"
+    "after SIGINT, SIGTERM or SIGHUP, not reached), and every output keeps its\n"
+    "source's times. A key typed twice that differs is asked again, three times.\n"
     "Exit status: 0 done, 1 a file could not be processed, 2 a usage error.\n"
     "\n"
     "The manual page, 'man clkbx', gives every rule; the README and the design\n"
@@ -160,6 +172,9 @@ std::string take_value(CommandLine& line, std::string_view name, const char* val
     if (*value == '\0') return "--suffix needs a suffix";
     if (std::strchr(value, '/') != nullptr) return "--suffix cannot hold '/', not " + quoted(value);
     line.suffix = value;
+  } else if (name == "output-dir") {
+    if (*value == '\0') return "--output-dir needs a folder name";
+    line.output_dir = value;
   } else if (name == "config") {
     if (*value == '\0') return "--config needs a file name";
     if (std::strlen(value) >= kPathTextSize)
@@ -182,6 +197,10 @@ void set_flag(CommandLine& line, std::string_view name) {
     line.recursive = true;
   else if (name == "wipe-source")
     line.wipe_source = true;
+  else if (name == "no-clobber")
+    line.no_clobber = true;
+  else if (name == "preserve")
+    line.preserve = true;
 }
 
 // What getopt_long refused: `code` is '?' or ':', `word` the argument it was
@@ -264,6 +283,9 @@ std::string check_combination(const Parse& parse) {
   }
   if (line.key_slot != 0 && line.key_file != nullptr) return "--key-slot and --key-file cannot be used together";
   if (line.recursive && line.suffix == nullptr) return "--recursive goes only with --suffix";
+  if (line.output_dir != nullptr && line.suffix == nullptr) return "--output-dir goes only with --suffix";
+  if (line.no_clobber && line.suffix == nullptr) return "--no-clobber goes only with --suffix";
+  if (line.no_clobber && line.force) return "--no-clobber and --force cannot be used together";
   return "";
 }
 
@@ -348,7 +370,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
   if (error.empty()) error = check_combination(parse);
   if (error.empty()) error = check_operands(parse.parsed.line);
   // A lone "-odd.cnf" was most likely meant as the full screen's configuration file.
-  if (error.starts_with("unknown option") && argc == 2 && argv[1][1] != '-' && std::strlen(argv[1]) > 2)
+  // ("-odd.cnf" reads as -o with the value "dd.cnf", without a command.)
+  const bool no_option_list =
+      error.starts_with("unknown option") || error.find(" goes only with ") != std::string::npos;
+  if (no_option_list && argc == 2 && argv[1][1] != '-' && std::strlen(argv[1]) > 2)
     error += " (for a configuration file of that name, write " + quoted(std::string("./") + argv[1]) + ")";
   return parse.parsed;
 }

@@ -27,9 +27,12 @@ struct CommandLine {
   bool quiet = false;
   bool json = false;
   bool yes = false;
-  const char* suffix = nullptr;  // -S: every operand is a FILE, its output FILE+SUF (or without SUF)
-  bool recursive = false;        // -r: with a suffix, operands may be folders
-  bool wipe_source = false;      // the source is wiped once its output is read back and matches
+  const char* suffix = nullptr;      // -S: every operand is a FILE, its output FILE+SUF (or without SUF)
+  bool recursive = false;            // -r: with a suffix, operands may be folders
+  bool wipe_source = false;          // the source is wiped once its output is read back and matches
+  const char* output_dir = nullptr;  // -o: with a suffix, the outputs go under this folder
+  bool no_clobber = false;           // -n: with a suffix, a file whose output exists is skipped
+  bool preserve = false;             // -p: DEST keeps SOURCE's times (always so with a suffix)
 };
 
 // ---- The options: one table that the parser, --help and the tests read ----
@@ -51,7 +54,7 @@ struct OptionRule {
   const char* described;  // "--json goes only with --stats"
 };
 
-inline constexpr std::array<OptionRule, 17> kOptions{{
+inline constexpr std::array<OptionRule, 20> kOptions{{
     {"help", 'h', OptionKind::command, CliCommand::help, 0, ""},
     {"version", 'V', OptionKind::command, CliCommand::version, 0, ""},
     {"encrypt", 'e', OptionKind::command, CliCommand::encrypt, 0, ""},
@@ -65,6 +68,9 @@ inline constexpr std::array<OptionRule, 17> kOptions{{
      "--encrypt and --decrypt, or alone"},
     {"suffix", 'S', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"recursive", 'r', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"output-dir", 'o', OptionKind::value, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"no-clobber", 'n', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
+    {"preserve", 'p', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"wipe-source", '\0', OptionKind::flag, CliCommand::full_screen, command_bit(CliCommand::encrypt), "--encrypt"},
     {"force", 'f', OptionKind::flag, CliCommand::full_screen, kCryptCommands, "--encrypt and --decrypt"},
     {"quiet", 'q', OptionKind::flag, CliCommand::full_screen, kFileCommands,

@@ -127,7 +127,9 @@ ProgressLine progress_of(const CommandLine& line, const dos::File& source, char 
 // Into a file: a temporary beside it, renamed over it once complete.
 int transform_into_file(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
                         const TransformSettings& base, std::ostream& err) {
-  const FileJob job{line.files[0], line.files[1], line.force};
+  // Taken before anything is read: reading may move the access time on.
+  const FileJob job{line.files[0], line.files[1], line.force,
+                    line.preserve ? host::times_of(source.file) : host::FileTimes{}};
   // Refused before the key is asked for, as the full-screen command does.
   const std::optional<host::OutputTarget> target = check_job_target(job, source.file, err);
   if (!target) return kExitFailed;

@@ -41,9 +41,9 @@ std::optional<host::OutputTarget> check_job_target(const FileJob& job, const dos
   const host::TargetCheck check = host::check_output_target(job.destination_name, source, expected);
   if (!check.problem) return check.target;
   if (check.problem.failure == host::Failure::same_as_source)
-    report(err) << quoted(job.destination_name) << " is the same file as " << quoted(job.source_name) << '\n';
+    report(err) << quoted(shown_destination(job)) << " is the same file as " << quoted(job.source_name) << '\n';
   else
-    report(err) << "cannot create " << quoted(job.destination_name) << ": " << host::problem_text(check.problem)
+    report(err) << "cannot create " << quoted(shown_destination(job)) << ": " << host::problem_text(check.problem)
                 << '\n';
   return std::nullopt;
 }
@@ -54,7 +54,7 @@ std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File
   host::TemporaryOutput output;
   if (const host::Problem problem = output.create(target)) {
     progress.line.finish();
-    report(err) << "cannot create a temporary file beside " << quoted(job.destination_name) << ": "
+    report(err) << "cannot create a temporary file beside " << quoted(shown_destination(job)) << ": "
                 << host::problem_text(problem) << "; nothing written\n";
     return std::nullopt;
   }
@@ -65,17 +65,19 @@ std::optional<host::FileIdentity> write_job_output(const FileJob& job, dos::File
   // The temporary becomes the output by a link or a rename: the same file.
   const std::optional<host::FileIdentity> written = host::identity_of_file(output.file());
   const std::string source_label = label_of(job.source_name, "standard input");
-  const std::string destination_label = quoted(job.destination_name);
+  const std::string destination_label = quoted(shown_destination(job));
   const TransformResult result = transform_with_progress(source, output.file(), settings, progress);
   host::Problem lost;
   host::Problem problem;
   if (result.status == TransformStatus::done) {
-    lost = output.close();
+    // The times go on last, once every byte is written.
+    lost = host::give_times(output.file(), job.times);
+    if (!lost) lost = output.close();
     if (!lost) problem = output.commit();
     if (!lost && !problem) {
       if (target.exists && target.links > 1) {
         progress.line.finish();
-        report_other_names(target, job.destination_name, err);
+        report_other_names(target, shown_destination(job), err);
       }
       return written ? written : host::FileIdentity{};
     }

@@ -11,6 +11,7 @@
 #include "cli/progress_line.h"
 #include "crypt/file_transform.h"
 #include "platform/dos/dos_files.h"
+#include "platform/host/file_times.h"
 #include "platform/host/host_files.h"
 #include "platform/host/output_target.h"
 
@@ -20,8 +21,17 @@ std::string label_of(const char* name, const char* stream);
 struct FileJob {
   const char* source_name;
   const char* destination_name;
-  bool force = false;  // an existing destination may be replaced
+  bool force = false;       // an existing destination may be replaced
+  host::FileTimes times{};  // given to the output when known (taken from the source before it was read)
+  // The destination as messages name it, when destination_name is a name
+  // in a folder other than the working one; nullptr: destination_name.
+  const char* destination_label = nullptr;
 };
+
+// The destination as messages name it.
+inline const char* shown_destination(const FileJob& job) {
+  return job.destination_label != nullptr ? job.destination_label : job.destination_name;
+}
 
 // The progress of a job: the line it is shown on, and the bytes done before
 // this file began (earlier files of the same run).

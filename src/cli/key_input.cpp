@@ -17,6 +17,9 @@ namespace {
 // letters and box-drawing characters 176 to 238.
 constexpr bool key_char_accepted(uint8_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xB0 && c <= 0xEE); }
 
+// How many times a key to be confirmed is asked before the run gives up.
+constexpr int kKeyTypings = 3;
+
 // Stands in for a refused character, so that the key's length still counts it.
 constexpr char kRefusedByte = 0x7F;
 
@@ -72,15 +75,21 @@ KeyResult key_from_file(const char* path) {
   return checked(secret, "in the key file");
 }
 
+// Asked again, as password tools do, when the confirmation differs: a slip
+// of the finger does not end the run, and a key is never taken unconfirmed.
 KeyResult key_from_terminal(bool confirm) {
-  const auto first = terminal::read_terminal_line("Key: ", host::kSecretLineMax, false);
-  if (!first) return KeyResult{{}, "no key was typed"};
-  KeyResult result = checked(*first, "typed");
-  if (!result.error.empty() || !confirm) return result;
-  const auto again = terminal::read_terminal_line("The same key again: ", host::kSecretLineMax, false);
-  if (!again || again->too_long || key_from_line(again->text).key.view() != result.key.view())
-    return KeyResult{{}, "the two keys typed differ"};
-  return result;
+  const char* prompt = "Key: ";
+  for (int attempt = 1;; ++attempt) {
+    const auto first = terminal::read_terminal_line(prompt, host::kSecretLineMax, false);
+    if (!first) return KeyResult{{}, "no key was typed"};
+    KeyResult result = checked(*first, "typed");
+    if (!result.error.empty() || !confirm) return result;
+    const auto again = terminal::read_terminal_line("The same key again: ", host::kSecretLineMax, false);
+    if (!again) return KeyResult{{}, "no key was typed"};
+    if (!again->too_long && key_from_line(again->text).key.view() == result.key.view()) return result;
+    if (attempt == kKeyTypings) return KeyResult{{}, "the two keys typed differ"};
+    prompt = "The two keys typed differ; type the key again.\nKey: ";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/many_files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,9 @@
 #include "cli/operand_plan.h"
 #include "cli/progress_line.h"
 #include "cli/source_wipe.h"
+#include "platform/host/directory_walk.h"
+#include "platform/host/file_times.h"
+#include "platform/host/folder_tree.h"
 #include "platform/host/host_files.h"
 #include "platform/host/interrupt_cleanup.h"
 #include "platform/host/stale_temporaries.h"
@@ -50,15 +54,63 @@ struct RunCounts {
   int failed = 0;
 };
 
-// One file of the run: true when its output (and, with --wipe-source, the
+enum class Outcome : uint8_t { done, skipped, failed };
+
+// The folders of the run's files, each reached from one descriptor, and the
+// working folder to come back to.
+struct RunFolders {
+  host::FolderCursor sources;
+  host::FolderCursor outputs;
+};
+
+// Why a folder on a file's way could not be reached.
+std::string folder_problem(int error, bool output) {
+  if (error == ESTALE) return "a folder on its way was moved or replaced during the run";
+  if (error == EPERM && output) return "a folder on its way is a folder of another user";
+  return host::error_text(error);
+}
+
+// One file of the run: done when its output (and, with --wipe-source, the
 // wipe of its source) is done.
-bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSettings& settings, JobProgress progress,
-             std::ostream& err) {
-  host::Opened source = host::open_for_reading(file.source.c_str());
+Outcome run_one(const CommandLine& line, const PlannedFile& file, RunFolders& folders,
+                const TransformSettings& settings, JobProgress progress, std::ostream& err) {
+  // A file found in a walk is reached by its name in its folder, its output
+  // by its name in the output's folder: no path of any length is needed.
+  const bool walked = file.source_folder != host::kNoFolder;
+  const int source_dir = walked ? folders.sources.reach(file.source_folder) : host::kWorkingFolder;
+  if (source_dir == -1) {
+    progress.line.finish();
+    report(err) << "cannot open " << quoted(file.source) << ": " << folder_problem(errno, false) << '\n';
+    return Outcome::failed;
+  }
+  const bool own_folder = file.output_folder != host::kNoFolder;
+  const int output_dir = own_folder ? folders.outputs.reach(file.output_folder) : source_dir;
+  if (output_dir == -1) {
+    progress.line.finish();
+    report(err) << "cannot create " << quoted(file.destination) << ": " << folder_problem(errno, true) << '\n';
+    return Outcome::failed;
+  }
+  const std::string& output_name = own_folder || walked ? file.output_name : file.destination;
+  if (line.no_clobber && host::name_taken(output_dir, output_name.c_str())) {
+    if (!line.quiet) {
+      progress.line.finish();
+      report(err) << "skipping " << quoted(file.source) << ": " << quoted(file.destination) << " exists\n";
+    }
+    return Outcome::skipped;
+  }
+  const int home = folders.sources.start();
+  host::Opened source;
+  {
+    const host::InFolder there(source_dir, home);
+    if (there.entered())
+      source = host::open_for_reading((walked ? file.source_name : file.source).c_str());
+    else
+      source.problem = host::system_problem(errno);
+  }
   if (!source.file) {
     progress.line.finish();
     report(err) << "cannot open " << quoted(file.source) << ": " << host::problem_text(source.problem) << '\n';
-    return false;
+    return Outcome::failed;
   }
   const std::optional<host::FileIdentity> identity = host::identity_of_file(source.file);
   // Found in a folder without following a link: still that very file?
@@ -66,30 +118,54 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
     progress.line.finish();
     report(err) << "cannot open " << quoted(file.source) << ": "
                 << host::problem_text(host::Problem{host::Failure::changed, 0, host::PathKind::regular}) << '\n';
-    return false;
+    return Outcome::failed;
   }
-  const FileJob job{file.source.c_str(), file.destination.c_str(), line.force};
-  // A refusal goes on a line of its own; the progress line is left alone
-  // for every file that goes ahead.
-  std::ostringstream refusal;
-  const std::optional<host::OutputTarget> target = check_job_target(job, source.file, refusal);
-  if (!target) {
-    progress.line.finish();
-    err << refusal.str();
-    return false;
+  // Every output gets its source's times, taken before it is read.
+  const FileJob job{file.source.c_str(), output_name.c_str(), line.force, host::times_of(source.file),
+                    file.destination.c_str()};
+  std::optional<host::OutputTarget> target;
+  std::optional<host::FileIdentity> written;
+  {
+    const host::InFolder there(output_dir, home);
+    if (!there.entered()) {
+      progress.line.finish();
+      report(err) << "cannot create " << quoted(file.destination) << ": " << host::error_text(errno) << '\n';
+      return Outcome::failed;
+    }
+    // A refusal goes on a line of its own; the progress line is left alone
+    // for every file that goes ahead.
+    std::ostringstream refusal;
+    target = check_job_target(job, source.file, refusal);
+    if (!target) {
+      progress.line.finish();
+      err << refusal.str();
+      return Outcome::failed;
+    }
+    written = write_job_output(job, source.file, *target, settings, progress, err);
   }
-  const auto written = write_job_output(job, source.file, *target, settings, progress, err);
-  if (!written) return false;
-  if (!line.wipe_source) return true;
+  if (!written) return Outcome::failed;
+  if (!line.wipe_source) return Outcome::done;
   progress.line.finish();
   // Its data would go under the other name too, before that one is read.
   if (!file.same_file_as.empty()) {
     report(err) << quoted(file.source) << " was kept: it is also " << quoted(file.same_file_as)
                 << " in this run (one file under two names), and is wiped under neither\n";
-    return false;
+    return Outcome::failed;
   }
-  return wipe_checked_source(CheckedOutput{job.source_name, identity, target->path, *written}, settings, line.quiet,
-                             err);
+  // Back in the working folder: the output by the name messages give it.
+  const std::string output_path =
+      output_dir == host::kWorkingFolder || target->path.starts_with('/') ? target->path : file.destination;
+  return wipe_checked_source(CheckedOutput{job.source_name, identity, output_path, *written}, settings, line.quiet, err)
+             ? Outcome::done
+             : Outcome::failed;
+}
+
+// What the run has come to, for the line written when a signal ends it.
+void note_progress(const RunCounts& counts, std::size_t not_reached, bool progress_shown) {
+  std::string note = progress_shown ? "\r\033[K" : "";
+  note += std::string(kProgramName) + ": " + run_summary(counts.done, counts.skipped, counts.failed) + ", " +
+          std::to_string(not_reached) + " not reached\n";
+  host::set_ending_note(note);
 }
 
 }  // namespace
@@ -101,7 +177,14 @@ std::string run_summary(int done, int skipped, int failed) {
 
 int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err) {
   const bool encrypting = line.command == CliCommand::encrypt;
-  const OperandPlan plan = plan_operands(line, err);
+  if (line.output_dir != nullptr) {
+    const host::WalkEntry output = host::look_at(line.output_dir);
+    if (output.kind != host::WalkKind::folder && output.kind != host::WalkKind::missing) {
+      report(err) << "the output folder " << quoted(line.output_dir) << " is not a folder\n";
+      return kExitFailed;
+    }
+  }
+  OperandPlan plan = plan_operands(line, err);
   RunCounts counts{0, plan.skipped, plan.failed};
   const auto seen = plan.files.size() + static_cast<std::size_t>(plan.skipped + plan.failed);
 
@@ -115,20 +198,30 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
     uint64_t total = 0;
     for (const PlannedFile& file : plan.files) total += file.size;
-    ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting",
-                          total);
+    const bool progress_shown = !line.quiet && terminal::is_terminal(2);
+    ProgressLine progress(err, progress_shown, encrypting ? "encrypting" : "decrypting", total);
+    RunFolders folders{host::FolderCursor(plan.folders, false), host::FolderCursor(plan.outputs, true)};
     const host::HoldInterruptHandlers handlers_for_the_run;
     const host::SweepEachFolderOnce one_sweep_per_folder;
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
+      if (seen > 1) note_progress(counts, plan.files.size() - i, progress_shown);
+      // Names relative to the working folder mean nothing once it is lost.
+      if (!host::InFolder::at_home()) {
+        report(err) << "cannot go back to the working folder: " << host::error_text(errno) << '\n';
+        counts.failed += static_cast<int>(plan.files.size() - i);
+        break;
+      }
       if (plan.files.size() > 1)
         progress.set_stage("file " + std::to_string(i + 1) + " of " + std::to_string(plan.files.size()), false);
-      if (run_one(line, plan.files[i], settings, JobProgress{progress, before}, err))
-        ++counts.done;
-      else
-        ++counts.failed;
+      switch (run_one(line, plan.files[i], folders, settings, JobProgress{progress, before}, err)) {
+        case Outcome::done: ++counts.done; break;
+        case Outcome::skipped: ++counts.skipped; break;
+        case Outcome::failed: ++counts.failed; break;
+      }
       before += plan.files[i].size;
     }
+    host::clear_ending_note();
     progress.finish();
   }
   if (seen > 1) report(err) << run_summary(counts.done, counts.skipped, counts.failed) << '\n';

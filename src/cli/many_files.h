@@ -1,9 +1,12 @@
 #pragma once
 // --encrypt or --decrypt with --suffix: every operand a FILE (or, with
-// --recursive, a folder), each written beside itself under its new name with
-// every rule of a single output. The key is asked once for the whole run; a
-// file that fails does not stop the others; a run of more than one file
-// ends with one line of how many were done, skipped and failed.
+// --recursive, a folder of any depth), each written beside itself under its
+// new name (or, with --output-dir, at its path below that folder) with every
+// rule of a single output, and given its source's times. The key is asked
+// once for the whole run; a file that fails does not stop the others; a run
+// of more than one file ends with one line of how many were done, skipped
+// and failed, written also when SIGINT, SIGTERM or SIGHUP ends it, with how
+// many were not reached.
 #include <ostream>
 #include <string>
 

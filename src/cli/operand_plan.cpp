@@ -1,5 +1,8 @@
 #include "cli/operand_plan.h"
 
+#include <map>
+#include <utility>
+
 #include "cli/messages.h"
 #include "platform/dos/dos_host.h"
 #include "platform/host/directory_walk.h"
@@ -13,40 +16,85 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void add_file(const host::WalkEntry& entry, const CommandLine& line, bool in_folder, OperandPlan& plan,
-              std::ostream& err) {
+std::string joined(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+// The plan under way: with --output-dir, where each walked folder's outputs
+// go, and which output each planned file takes.
+struct Planner {
+  const CommandLine& line;
+  OperandPlan& plan;
+  std::ostream& err;
+  std::map<std::size_t, std::size_t> output_of;                      // walked folder -> its output folder
+  std::map<std::pair<std::size_t, std::string>, std::string> taken;  // output -> the source it is for
+
+  // The output folder that mirrors a walked folder below its top.
+  std::size_t output_folder(std::size_t walked) {
+    if (walked == host::kNoFolder || plan.folders.nodes[walked].parent == host::kNoFolder) return 0;
+    const auto found = output_of.find(walked);
+    if (found != output_of.end()) return found->second;
+    const std::size_t parent = output_folder(plan.folders.nodes[walked].parent);
+    const std::size_t made = plan.outputs.add(parent, plan.folders.nodes[walked].name);
+    output_of.emplace(walked, made);
+    return made;
+  }
+
+  void skip(const std::string& path, const std::string& why) {
+    if (!line.quiet) report(err) << "skipping " << quoted(path) << ": " << why << '\n';
+    ++plan.skipped;
+  }
+
+  void add_file(const host::WalkEntry& entry, bool in_folder);
+  void add_walked(const host::WalkEntry& entry);
+};
+
+void Planner::add_file(const host::WalkEntry& entry, bool in_folder) {
   const bool encrypting = line.command == CliCommand::encrypt;
   NameRule rule = suffix_rule(entry.path, line.suffix, encrypting, in_folder);
   switch (rule.action) {
-    case NameAction::process:
-      plan.files.push_back(
-          PlannedFile{entry.path, std::move(rule.destination), in_folder ? std::optional(entry.identity) : std::nullopt,
-                      entry.size, entry.kind == host::WalkKind::file ? std::optional(entry.identity) : std::nullopt,
-                      ""});
-      return;
-    case NameAction::skip_named:
-      report(err) << "skipping " << quoted(entry.path) << ": " << rule.why << '\n';
-      ++plan.skipped;
-      return;
+    case NameAction::process: break;
+    case NameAction::skip_named: skip(entry.path, rule.why); return;
     case NameAction::pass_silently: return;
     case NameAction::refuse:
       report(err) << quoted(entry.path) << " " << rule.why << '\n';
       ++plan.failed;
       return;
   }
+  PlannedFile file{entry.path,
+                   std::move(rule.destination),
+                   in_folder ? std::optional(entry.identity) : std::nullopt,
+                   entry.size,
+                   entry.kind == host::WalkKind::file ? std::optional(entry.identity) : std::nullopt,
+                   ""};
+  if (in_folder) {
+    file.source_folder = entry.folder;
+    file.source_name = entry.name;
+  }
+  if (line.output_dir != nullptr) {
+    file.output_folder = output_folder(file.source_folder);
+    file.output_name = std::string(base_name(file.destination));
+    file.destination = joined(plan.outputs.path_of(file.output_folder), file.output_name);
+    // Two sources of one output: the first is written, the others refused.
+    const auto [first, added] = taken.try_emplace({file.output_folder, file.output_name}, file.source);
+    if (!added) {
+      report(err) << quoted(file.source) << " is not written: its output " << quoted(file.destination) << " is that of "
+                  << quoted(first->second) << '\n';
+      ++plan.failed;
+      return;
+    }
+  } else if (in_folder) {
+    file.output_name = std::string(base_name(file.destination));
+  }
+  plan.files.push_back(std::move(file));
 }
 
-void add_walked(const host::WalkEntry& entry, const CommandLine& line, OperandPlan& plan, std::ostream& err) {
+void Planner::add_walked(const host::WalkEntry& entry) {
   switch (entry.kind) {
-    case host::WalkKind::file: add_file(entry, line, true, plan, err); return;
-    case host::WalkKind::symbolic_link:
-      report(err) << "skipping " << quoted(entry.path) << ": a symbolic link, not followed\n";
-      ++plan.skipped;
-      return;
-    case host::WalkKind::special:
-      report(err) << "skipping " << quoted(entry.path) << ": not a regular file\n";
-      ++plan.skipped;
-      return;
+    case host::WalkKind::file: add_file(entry, true); return;
+    case host::WalkKind::symbolic_link: skip(entry.path, "a symbolic link, not followed"); return;
+    case host::WalkKind::special: skip(entry.path, "not a regular file"); return;
     case host::WalkKind::unreadable_folder:
     case host::WalkKind::folder:
     case host::WalkKind::missing:
@@ -120,16 +168,25 @@ NameRule suffix_rule(std::string_view path, std::string_view suffix, bool encryp
 
 OperandPlan plan_operands(const CommandLine& line, std::ostream& err) {
   OperandPlan plan;
+  Planner planner{line, plan, err, {}, {}};
+  // The output folder, where it is already: never walked as a source.
+  std::optional<host::FileIdentity> output_folder;
+  if (line.output_dir != nullptr) {
+    plan.outputs.add(host::kNoFolder, line.output_dir);
+    const host::WalkEntry entry = host::look_at(line.output_dir);
+    if (entry.kind == host::WalkKind::folder) output_folder = entry.identity;
+  }
   for (const char* operand : line.files) {
     const host::WalkEntry entry = host::look_at(operand);
     if (entry.kind == host::WalkKind::folder && line.recursive) {
-      for (const host::WalkEntry& walked : host::walk_folder(operand)) add_walked(walked, line, plan, err);
+      for (const host::WalkEntry& walked : host::walk_folder(operand, plan.folders, output_folder))
+        planner.add_walked(walked);
     } else if (entry.kind == host::WalkKind::folder) {
       report(err) << quoted(operand) << " is a folder (--recursive goes into it)\n";
       ++plan.failed;
     } else {
       // A missing or special operand goes on by its name: opening it says what is wrong.
-      add_file(entry, line, false, plan, err);
+      planner.add_file(entry, false);
     }
   }
   refuse_outputs_over_sources(plan, err);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/host/folder_tree.h"
 #include "platform/host/output_target.h"
 
 // What becomes of one file, by its name alone.
@@ -36,23 +37,35 @@ struct NameRule {
 NameRule suffix_rule(std::string_view path, std::string_view suffix, bool encrypting, bool in_folder);
 
 struct PlannedFile {
-  std::string source;
-  std::string destination;
+  std::string source;                        // as messages name it: the operand, and the path below it
+  std::string destination;                   // likewise
   std::optional<host::FileIdentity> walked;  // found in a folder: it must still be this file
   uint64_t size = 0;
   std::optional<host::FileIdentity> found;  // the regular file the name reached when planned
   // Another source of the run that is this very file (a hard link, or the
   // same file named twice): wiping either would change what the other reads.
   std::string same_file_as;
+  // Where the two are, each a folder and a name in it, so that no path of
+  // any length is ever needed. kNoFolder: `source` (or `destination`) is
+  // used as given; an output without a folder of its own goes beside its
+  // source, in the source's folder.
+  std::size_t source_folder = host::kNoFolder;  // in OperandPlan::folders
+  std::string source_name{};
+  std::size_t output_folder = host::kNoFolder;  // in OperandPlan::outputs
+  std::string output_name{};
 };
 
 struct OperandPlan {
   std::vector<PlannedFile> files;
-  int skipped = 0;  // named on standard error
-  int failed = 0;   // refused, named on standard error
+  int skipped = 0;           // named on standard error (unless quiet)
+  int failed = 0;            // refused, named on standard error
+  host::FolderTree folders;  // the folders walked
+  host::FolderTree outputs;  // with --output-dir: that folder (the top) and the folders to be made below it
 };
 
 // Plans the run, naming on `err` what is skipped or refused. A file whose
 // output would replace another source of the run is refused, even with
-// --force, as an output over its own source is.
+// --force, as an output over its own source is. With --output-dir, two files
+// whose outputs would be one are refused (the later ones), and that folder is
+// not walked where it lies inside a walked one.
 OperandPlan plan_operands(const CommandLine& line, std::ostream& err);

@@ -118,7 +118,10 @@ TEST(CommandLine, UsageErrors) {
       {{"-fqz", "a", "b"}, "unknown option '-z'"},
       {{"--key", "k", "-e", "a", "b"}, "option '--key' is ambiguous (--key-slot, --key-file)"},
       // A lone argument that is no option list gets a hint to the full screen's file.
-      {{"-odd.cnf"}, "unknown option '-o' (for a configuration file of that name, write './-odd.cnf')"},
+      {{"-odd.cnf"},
+       "option --output-dir goes only with --encrypt and --decrypt (for a configuration file of that name, write "
+       "'./-odd.cnf')"},
+      {{"-xdd.cnf"}, "unknown option '-x' (for a configuration file of that name, write './-xdd.cnf')"},
       {{"-e", "-m"}, "option --method needs a value"},
       {{"-e", "a", "b", "-k"}, "option --key-file needs a value"},
       {{"--encrypt", "--method"}, "option --method needs a value"},

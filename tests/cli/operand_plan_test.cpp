@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/many_files.h"
@@ -44,6 +45,13 @@ TEST(SuffixOperands, UsageErrors) {
       {{"-e", "--wipe-source", "a", "-"}, "--wipe-source reads DEST back, which standard output cannot be"},
       {{"-e", "-k", "-", "-", "b"}, "--key-file - reads the key from standard input, which is SOURCE"},
       {{"-e", "-S", ".a", "-S", ".b", "x"}, "option --suffix given twice"},
+      {{"-d", "-rnq", "-S", ".clk", "-o", "out", "tree"}, ""},
+      {{"-e", "-p", "a", "b"}, ""},
+      {{"-e", "-o", "out", "a", "b"}, "--output-dir goes only with --suffix"},
+      {{"-e", "-n", "a", "b"}, "--no-clobber goes only with --suffix"},
+      {{"-e", "-S", ".clk", "-n", "-f", "a"}, "--no-clobber and --force cannot be used together"},
+      {{"-e", "-S", ".clk", "--output-dir=", "a"}, "--output-dir needs a folder name"},
+      {{"-s", "-p", "a"}, "option --preserve goes only with --encrypt and --decrypt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -52,6 +60,10 @@ TEST(SuffixOperands, UsageErrors) {
   const CommandLine line = parse({"-e", "-r", "--suffix=.clk", "--wipe-source", "x"}).line;
   EXPECT_STREQ(line.suffix, ".clk");
   EXPECT_TRUE(line.recursive && line.wipe_source);
+  const CommandLine tree = parse({"-d", "-rnS.clk", "--output-dir=out", "x"}).line;
+  EXPECT_STREQ(tree.output_dir, "out");
+  EXPECT_TRUE(tree.no_clobber && !tree.preserve);
+  EXPECT_TRUE(parse({"-e", "--preserve", "a", "b"}).line.preserve);
 }
 
 TEST(SuffixOperands, WhatBecomesOfEachName) {
@@ -167,6 +179,43 @@ TEST(SuffixOperands, PlanOfFilesThatMeet) {
   }
   EXPECT_EQ(planned, (std::vector<std::string>{"notes.enc", "a", "b", "c", "y"}));
   EXPECT_EQ(shared, (std::vector<std::string>{"", "b", "a", "", ""}));
+}
+
+// With --output-dir: each output at its path below the operand's folder (a
+// FILE operand's straight into the folder), the folder itself never walked,
+// and a second source of one output refused. Quiet: skips are counted only.
+TEST(SuffixOperands, PlanIntoAnOutputFolder) {
+  testsupport::TempDir dir;
+  dir.write("tree/a", "1");
+  dir.write("tree/sub/b", "22");
+  dir.write("tree/out/old.clk", "from an earlier run");  // the output folder, inside the tree
+  dir.write("other/a", "333");                           // the same output as tree/a
+  dir.write("loose", "4444");
+  fs::create_symlink(dir.path() / "loose", dir.path() / "tree" / "link");
+  const testsupport::CurrentDirectory here(dir.path());
+
+  CommandLine line;
+  line.command = CliCommand::encrypt;
+  line.suffix = ".clk";
+  line.recursive = true;
+  line.quiet = true;
+  line.output_dir = "tree/out";
+  line.files = {"tree", "other", "loose"};
+  std::ostringstream err;
+  const OperandPlan plan = plan_operands(line, err);
+  std::vector<std::pair<std::string, std::string>> planned;
+  for (const PlannedFile& file : plan.files) planned.emplace_back(file.source, file.destination);
+  EXPECT_EQ(planned, (std::vector<std::pair<std::string, std::string>>{{"tree/a", "tree/out/a.clk"},
+                                                                       {"tree/sub/b", "tree/out/sub/b.clk"},
+                                                                       {"loose", "tree/out/loose.clk"}}));
+  EXPECT_EQ(plan.files[1].source_name, "b");
+  EXPECT_EQ(plan.files[1].output_name, "b.clk");
+  EXPECT_EQ(plan.outputs.path_of(plan.files[1].output_folder), "tree/out/sub");
+  EXPECT_EQ(plan.folders.path_of(plan.files[1].source_folder), "tree/sub");
+  EXPECT_EQ(plan.files[2].output_folder, 0u);
+  EXPECT_EQ(plan.skipped, 1);  // the link, not named
+  EXPECT_EQ(plan.failed, 1);
+  EXPECT_EQ(err.str(), "clkbx: 'other/a' is not written: its output 'tree/out/a.clk' is that of 'tree/a'\n");
 }
 
 TEST(SuffixOperands, Summary) {

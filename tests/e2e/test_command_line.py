@@ -77,8 +77,8 @@ class CommandLine(ScratchDirTestCase):
             (["-e", "-m1", "-k", "key.txt", "plain.bin", "e", "extra"], 2, "",
              "clkbx: --encrypt takes SOURCE and DEST, not 3 file names\n" + USAGE_HINT),
             (["-x"], 2, "", "clkbx: unknown option '-x'\n" + USAGE_HINT),
-            (["-odd.cnf"], 2, "", "clkbx: unknown option '-o' (for a configuration file of that name, write "
-                                  "'./-odd.cnf')\n" + USAGE_HINT),
+            (["-odd.cnf"], 2, "", "clkbx: option --output-dir goes only with --encrypt and --decrypt (for a "
+                                  "configuration file of that name, write './-odd.cnf')\n" + USAGE_HINT),
             (["A.CNF", "-q"], 2, "",
              "clkbx: option --quiet goes only with --encrypt, --decrypt, --stats and --wipe\n" + USAGE_HINT),
         ]:
@@ -307,16 +307,18 @@ class CommandLineOnATerminal(E2ETestCase):
         self.assertEqual(self.read_file("out"), xor_blocks(sample(1000), b"hidden"))
         self.assertIn("echo", self.tmux.shell_tty_flags(), "echo is back on")
 
-        # Keys that differ: nothing written.
+        # Keys that differ are asked again, three times in all; then nothing is written.
         self.clear()
         self.tmux.start("--encrypt", "plain.bin", "out2")
-        self.tmux.wait_for("Key:")
-        self.tmux.type("one")
-        self.tmux.keys("Enter")
-        self.tmux.wait_for("The same key again:")
-        self.tmux.type("two")
-        self.tmux.keys("Enter")
+        for attempt in range(3):
+            self.tmux.wait_for(lambda s: s.rstrip().endswith("Key:"), what="the key's prompt")
+            self.tmux.type("one")
+            self.tmux.keys("Enter")
+            self.tmux.wait_for(lambda s: s.rstrip().endswith("The same key again:"), what="the second prompt")
+            self.tmux.type("two")
+            self.tmux.keys("Enter")
         self.assertEqual(self.tmux.wait_exit(), 1)
+        self.assertEqual(self.tmux.screen().count("The two keys typed differ; type the key again."), 2)
         self.assertIn("clkbx: the two keys typed differ", self.tmux.screen())
         self.assertFalse(os.path.exists(self.path("out2")))
 

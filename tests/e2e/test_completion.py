@@ -13,8 +13,8 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "clkbx.bash-completion")
 ALL_OPTIONS = ["--config", "--decrypt", "--encrypt", "--force", "--help", "--json", "--key-file", "--key-slot",
-               "--method", "--quiet", "--recursive", "--stats", "--suffix", "--version", "--wipe", "--wipe-source",
-               "--yes"]
+               "--method", "--no-clobber", "--output-dir", "--preserve", "--quiet", "--recursive", "--stats",
+               "--suffix", "--version", "--wipe", "--wipe-source", "--yes"]
 SLOTS = [str(n) for n in range(1, 11)] + list("ABCDEFGHIJ")
 
 
@@ -50,8 +50,8 @@ class Completion(unittest.TestCase):
             (["--stats", "-"], ["--", "--json", "--quiet"]),
             (["--wipe", "--quiet", "--"], ["--", "--yes"]),
             (["--encrypt", "--method", "3", "--"],
-             ["--", "--config", "--force", "--key-file", "--key-slot", "--quiet", "--recursive", "--suffix",
-              "--wipe-source"]),
+             ["--", "--config", "--force", "--key-file", "--key-slot", "--no-clobber", "--output-dir", "--preserve",
+              "--quiet", "--recursive", "--suffix", "--wipe-source"]),
             # A suffix is any text: nothing is offered for it.
             (["--encrypt", "--suffix", ""], []),
             (["-eS", ""], []),
@@ -63,8 +63,8 @@ class Completion(unittest.TestCase):
             (["-m", ""], [str(n) for n in range(1, 6)]),
             (["-s", "--"], ["--", "--json", "--quiet"]),
             (["-wq", "--"], ["--", "--yes"]),
-            (["-efm", "4", "--"], ["--", "--config", "--key-file", "--key-slot", "--quiet", "--recursive", "--suffix",
-                                   "--wipe-source"]),
+            (["-efm", "4", "--"], ["--", "--config", "--key-file", "--key-slot", "--no-clobber", "--output-dir",
+                                   "--preserve", "--quiet", "--recursive", "--suffix", "--wipe-source"]),
             (["-m3", "-d", "--key"], ["--key-file", "--key-slot"]),
             (["-ekkey.txt", "--m"], ["--method"]),
             (["-h", "-"], []),

@@ -77,7 +77,7 @@ class OptionsDocumented(unittest.TestCase):
     def test_help_names_every_option_on_a_line_of_its_own(self):
         names = set(self.pairs) | set(short for short in self.pairs.values() if short)
         self.assertEqual(option_words(self.help), names)
-        self.assertEqual(len(self.pairs), 17)
+        self.assertEqual(len(self.pairs), 20)
 
     def test_man_page_lists_exactly_the_options_of_the_help(self):
         text = man_text()

@@ -19,18 +19,20 @@ struct DirCloser {
 };
 using OpenDir = std::unique_ptr<DIR, DirCloser>;
 
-std::string joined(const std::string& folder, const char* name) {
+std::string joined(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
 }
 
-// The names in a folder open as `fd` (which the result takes over), sorted
+// The names in the folder held as `fd` (an O_PATH descriptor, kept), sorted
 // by bytes; an errno value when it cannot be read.
 int read_names(int fd, std::vector<std::string>& names) {
-  OpenDir dir(::fdopendir(fd));
+  const int list_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return errno;
+  OpenDir dir(::fdopendir(list_fd));
   if (!dir) {
     const int error = errno;
-    ::close(fd);
+    ::close(list_fd);
     return error;
   }
   for (;;) {
@@ -45,57 +47,76 @@ int read_names(int fd, std::vector<std::string>& names) {
   return 0;
 }
 
-// `fd` is the folder `path` (taken over). Its entries go into `out`.
-void walk_open_folder(int fd, const std::string& path, std::vector<WalkEntry>& out) {
-  // The entries are looked at through a descriptor of their own, kept open
-  // while the names are gone through, so a folder renamed meanwhile is
-  // still the one walked.
-  const int names_fd = ::dup(fd);
+// One folder being gone through: what was found in it, and how far.
+struct Level {
+  std::size_t node;
+  std::string path;
+  std::vector<WalkEntry> found;
+  std::size_t next = 0;
+};
+
+// Reads the folder `node` of the tree into a new level, or reports it.
+bool open_level(FolderCursor& cursor, std::size_t node, const std::string& path, const FileIdentity& identity,
+                std::vector<Level>& levels, std::vector<WalkEntry>& out) {
+  const int fd = cursor.reach(node);
   std::vector<std::string> names;
-  const int error = names_fd < 0 ? errno : read_names(names_fd, names);
+  const int error = fd < 0 ? errno : read_names(fd, names);
   if (error != 0) {
-    ::close(fd);
-    out.push_back(WalkEntry{path, WalkKind::unreadable_folder, {}, error});
-    return;
+    out.push_back(WalkEntry{path, WalkKind::unreadable_folder, identity, error});
+    return false;
   }
+  // Every entry is looked at now, through the folder's own descriptor, so a
+  // folder renamed meanwhile is still the one walked.
+  Level level{node, path, {}, 0};
   for (const std::string& name : names) {
     struct statx st {};
-    FileIdentity identity;
-    const std::string child = joined(path, name.c_str());
-    if (!dos::stat_identity(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, st, identity)) {
+    FileIdentity found;
+    const std::string child = joined(path, name);
+    if (!dos::stat_identity(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, st, found)) {
       if (errno == ENOENT) continue;  // gone since the folder was read
-      out.push_back(WalkEntry{child, WalkKind::unreadable_folder, {}, errno});
+      level.found.push_back(WalkEntry{child, WalkKind::unreadable_folder, {}, errno});
       continue;
     }
-    if (S_ISREG(st.stx_mode)) {
-      out.push_back(WalkEntry{child, WalkKind::file, identity, 0, st.stx_size});
-    } else if (S_ISLNK(st.stx_mode)) {
-      out.push_back(WalkEntry{child, WalkKind::symbolic_link, identity, 0});
-    } else if (S_ISDIR(st.stx_mode)) {
-      const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0)
-        out.push_back(WalkEntry{child, WalkKind::unreadable_folder, identity, errno});
-      else
-        walk_open_folder(sub, child, out);
-    } else {
-      out.push_back(WalkEntry{child, WalkKind::special, identity, 0});
-    }
+    WalkKind kind = WalkKind::special;
+    if (S_ISREG(st.stx_mode))
+      kind = WalkKind::file;
+    else if (S_ISLNK(st.stx_mode))
+      kind = WalkKind::symbolic_link;
+    else if (S_ISDIR(st.stx_mode))
+      kind = WalkKind::folder;
+    level.found.push_back(WalkEntry{child, kind, found, 0, kind == WalkKind::file ? st.stx_size : 0, node, name});
   }
-  ::close(fd);
+  levels.push_back(std::move(level));
+  return true;
 }
 
 }  // namespace
 
-std::vector<WalkEntry> walk_folder(const std::string& folder) {
+std::vector<WalkEntry> walk_folder(const std::string& folder, FolderTree& tree,
+                                   const std::optional<FileIdentity>& passed_over) {
   std::vector<WalkEntry> out;
+  FolderCursor cursor(tree, false);
+  std::vector<Level> levels;
   // The folder named by the user may be reached through a link; what is
   // below it is not followed.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    out.push_back(WalkEntry{folder, WalkKind::unreadable_folder, {}, errno});
-    return out;
+  open_level(cursor, tree.add(kNoFolder, folder), folder, {}, levels, out);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.found.size()) {
+      levels.pop_back();
+      continue;
+    }
+    WalkEntry& entry = level.found[level.next++];
+    if (entry.kind != WalkKind::folder) {
+      out.push_back(std::move(entry));
+      continue;
+    }
+    if (passed_over && same_folder(entry.identity, *passed_over)) continue;
+    const std::size_t node = tree.add(level.node, entry.name, entry.identity);
+    const std::string path = std::move(entry.path);
+    const FileIdentity identity = entry.identity;
+    open_level(cursor, node, path, identity, levels, out);  // `level` may move
   }
-  walk_open_folder(fd, folder, out);
   return out;
 }
 

@@ -42,11 +42,32 @@ void end_as_before(int signal_number, siginfo_t* info, void* context) {
   ::raise(signal_number);  // delivered once this handler returns
 }
 
+// Two buffers for the ending note: the one the handler may read is never
+// the one being written.
+char notes[2][kEndingNoteMax + 1];
+std::size_t note_lengths[2];
+volatile sig_atomic_t note_shown = -1;  // the buffer in use; -1 for none
+
+void write_note(int signal_number) {
+  if (signal_number != SIGHUP && signal_number != SIGINT && signal_number != SIGTERM) return;
+  const sig_atomic_t shown = note_shown;
+  if (shown < 0) return;
+  const char* text = notes[shown];
+  std::size_t left = note_lengths[shown];
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, text, left);
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
 void remove_and_end(int signal_number, siginfo_t* info, void* context) {
   if (armed != 0) {
     armed = 0;
     ::unlinkat(pending_dir, pending_name, 0);
   }
+  write_note(signal_number);
   end_as_before(signal_number, info, context);
 }
 
@@ -109,5 +130,15 @@ HoldInterruptHandlers::~HoldInterruptHandlers() {
   held = false;
   restore();
 }
+
+void set_ending_note(std::string_view text) noexcept {
+  const int next = note_shown == 0 ? 1 : 0;
+  const std::size_t length = text.size() < kEndingNoteMax ? text.size() : kEndingNoteMax;
+  std::memcpy(notes[next], text.data(), length);
+  note_lengths[next] = length;
+  note_shown = next;
+}
+
+void clear_ending_note() noexcept { note_shown = -1; }
 
 }  // namespace host

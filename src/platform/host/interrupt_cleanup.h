@@ -2,6 +2,9 @@
 // Removes a partly written output when a signal ends the program while it
 // writes (Ctrl+C, a hang-up, a kill, a timer, a broken pipe), as it is
 // removed when a write fails: nothing half-made is left behind.
+#include <cstddef>
+#include <string_view>
+
 namespace host {
 
 class RemoveOnInterrupt {
@@ -27,5 +30,13 @@ class HoldInterruptHandlers {
   HoldInterruptHandlers(const HoldInterruptHandlers&) = delete;
   HoldInterruptHandlers& operator=(const HoldInterruptHandlers&) = delete;
 };
+
+// A line for standard error when SIGHUP, SIGINT or SIGTERM ends the program
+// while the handlers are held: a run of many files says how far it got.
+// Each call replaces the line (at most kEndingNoteMax bytes are kept); it is
+// written after the temporary is removed, before the program ends.
+inline constexpr std::size_t kEndingNoteMax = 255;
+void set_ending_note(std::string_view text) noexcept;
+void clear_ending_note() noexcept;
 
 }  // namespace host
