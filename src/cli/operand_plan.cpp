@@ -104,19 +104,29 @@ void Planner::add_walked(const host::WalkEntry& entry) {
   }
 }
 
-bool same_file(const std::optional<host::FileIdentity>& a, const std::optional<host::FileIdentity>& b) {
-  return a && b && dos::same_inode(*a, *b);
+// The planned files by the inode their source reached: a tree of many
+// thousands of files is looked up, not searched pair by pair.
+using InodeKey = std::pair<uint64_t, uint64_t>;
+using SourcesByInode = std::map<InodeKey, std::vector<std::size_t>>;
+
+InodeKey inode_key(const host::FileIdentity& identity) { return {identity.device, identity.inode}; }
+
+SourcesByInode sources_by_inode(const std::vector<PlannedFile>& files) {
+  SourcesByInode sources;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (files[i].found) sources[inode_key(*files[i].found)].push_back(i);
+  return sources;
 }
 
 // The source of another planned file that `file`'s output would replace,
 // or nullptr. Its own source is left to the check of every output, which
 // names it as such.
-const PlannedFile* source_under_output(const PlannedFile& file, const std::vector<PlannedFile>& files) {
+const PlannedFile* source_under_output(const PlannedFile& file, const std::vector<PlannedFile>& files,
+                                       const SourcesByInode& sources) {
   const std::optional<host::FileIdentity> replaced = host::identity_of(file.destination.c_str());
-  if (!replaced || same_file(replaced, file.found)) return nullptr;
-  for (const PlannedFile& other : files)
-    if (same_file(replaced, other.found)) return &other;
-  return nullptr;
+  if (!replaced || (file.found && dos::same_inode(*replaced, *file.found))) return nullptr;
+  const auto found = sources.find(inode_key(*replaced));
+  return found == sources.end() ? nullptr : &files[found->second.front()];
 }
 
 // Refuses every output that would replace a file the run reads: written
@@ -124,9 +134,10 @@ const PlannedFile* source_under_output(const PlannedFile& file, const std::vecto
 // once read). --force does not lift it: that agrees to replace a file of
 // no further use, not one the run itself still needs.
 void refuse_outputs_over_sources(OperandPlan& plan, std::ostream& err) {
+  const SourcesByInode sources = sources_by_inode(plan.files);
   std::vector<PlannedFile> kept;
   for (const PlannedFile& file : plan.files) {
-    if (const PlannedFile* source = source_under_output(file, plan.files)) {
+    if (const PlannedFile* source = source_under_output(file, plan.files, sources)) {
       report(err) << quoted(file.destination) << " is ";
       if (source->source != file.destination) err << "the same file as " << quoted(source->source) << ", ";
       err << "a FILE of this run too; the output of " << quoted(file.source) << " does not replace it\n";
@@ -138,14 +149,15 @@ void refuse_outputs_over_sources(OperandPlan& plan, std::ostream& err) {
   plan.files = std::move(kept);
 }
 
-// Notes the sources that are one file under two names of the run.
+// Notes the sources that are one file under two names of the run: each
+// is told the next name of that file (the last, the first).
 void note_shared_files(OperandPlan& plan) {
-  for (PlannedFile& file : plan.files)
-    for (const PlannedFile& other : plan.files)
-      if (&other != &file && same_file(file.found, other.found)) {
-        file.same_file_as = other.source;
-        break;
-      }
+  for (const auto& same_inode : sources_by_inode(plan.files)) {
+    const std::vector<std::size_t>& names = same_inode.second;
+    if (names.size() < 2) continue;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      plan.files[names[k]].same_file_as = plan.files[names[(k + 1) % names.size()]].source;
+  }
 }
 
 }  // namespace
