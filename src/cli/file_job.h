@@ -20,7 +20,8 @@ std::string label_of(const char* name, const char* stream);
 struct FileJob {
   const char* source_name;
   const char* destination_name;
-  bool force = false;  // an existing destination may be replaced
+  bool force = false;       // an existing destination may be replaced
+  bool follow_link = true;  // false: a destination that is a symbolic link is refused (a file found in a walk)
 };
 
 // The progress of a job: the line it is shown on, and the bytes done before

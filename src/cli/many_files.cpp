@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/file_job.h"
@@ -44,6 +45,15 @@ bool key_comes_from_a_planned_file(const CommandLine& line, const OperandPlan& p
   return false;
 }
 
+// The run's sources, which no sweep of stale temporaries may take.
+std::vector<host::FileIdentity> planned_sources(const OperandPlan& plan) {
+  std::vector<host::FileIdentity> sources;
+  for (const PlannedFile& file : plan.files)
+    if (const auto source = file.walked ? file.walked : host::identity_of(file.source.c_str()))
+      sources.push_back(*source);
+  return sources;
+}
+
 struct RunCounts {
   int done = 0;
   int skipped = 0;
@@ -68,7 +78,8 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
                 << host::problem_text(host::Problem{host::Failure::changed, 0, host::PathKind::regular}) << '\n';
     return false;
   }
-  const FileJob job{file.source.c_str(), file.destination.c_str(), line.force};
+  // A file found in a folder is not followed through a link, nor is its output.
+  const FileJob job{file.source.c_str(), file.destination.c_str(), line.force, !file.walked};
   // A refusal goes on a line of its own; the progress line is left alone
   // for every file that goes ahead.
   std::ostringstream refusal;
@@ -112,7 +123,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting",
                           total);
     const host::HoldInterruptHandlers handlers_for_the_run;
-    const host::SweepEachFolderOnce one_sweep_per_folder;
+    const host::SweepEachFolderOnce one_sweep_per_folder(planned_sources(plan));
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
       if (plan.files.size() > 1)
