@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,51 @@ TEST_F(OutputTest, NothingIsSweptWhereTheFileSystemMakesUnnamedFiles) {
   ASSERT_TRUE(output.unnamed());
   EXPECT_TRUE(output.swept().empty());
   EXPECT_TRUE(fs::exists(at(name)));
+}
+
+// Without /proc the replaced file's attributes are read through a descriptor
+// opened for reading; a file the user may not read leaves only /proc, and
+// then the cause is named and nothing is replaced. Run in a child with a
+// mount namespace of its own where /proc is unmounted, as user 4400.
+TEST_F(OutputTest, WithoutProcAFileThatCannotBeReadIsRefusedNamingWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "unmounting /proc and becoming another user take root";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  struct Case {
+    const char* name;
+    mode_t mode;
+    Failure failure;
+  };
+  for (const Case& c :
+       {Case{"readable", 0600, Failure::none}, Case{"write-only", 0200, Failure::attributes_unreadable}}) {
+    SCOPED_TRACE(c.name);
+    const std::string target = dir.write(c.name, "old contents");
+    ASSERT_EQ(::chown(target.c_str(), 4400, 4400), 0);
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t group = 4400;
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::umount2("/proc", MNT_DETACH) != 0 || ::access("/proc/self/fd", F_OK) == 0)
+        ::_exit(97);
+      if (::setgroups(1, &group) != 0 || ::setresgid(4400, 4400, 4400) != 0 || ::setresuid(4400, 4400, 4400) != 0)
+        ::_exit(99);
+      host::OutputExpectation force;
+      force.replace_any = true;
+      const host::TargetCheck checked = host::check_output_target(target.c_str(), dos::File{}, force);
+      if (checked.problem) ::_exit(98);
+      host::TemporaryOutput output;
+      if (output.create(checked.target) || output.file().write("new", 3) != 3) ::_exit(96);
+      ::_exit(static_cast<int>(output.commit().failure));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.failure));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    EXPECT_EQ(dir.read(c.name), c.failure == Failure::none ? "new" : "old contents");
+  }
+  EXPECT_EQ(entries(), 3u) << "no temporary stays";
 }
 
 }  // namespace
