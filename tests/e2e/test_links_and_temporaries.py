@@ -257,6 +257,14 @@ class SweepTakesOnlyItsOwn(CommandLineCase):
         self.assertEqual(self.read("tree/" + source), b"a file the run encrypts")
         self.assertTrue(os.path.exists(self.path("tree/" + source + ".enc")))
 
+    def test_a_temporary_that_cannot_be_locked_goes_at_once_and_the_error_is_named(self):
+        env = shim_env("no_unnamed_files", CLKBX_SHIM_NO_LOCKS="held")
+        code, err = self.run_cli("-e", "-k", "key.txt", "plain", "out", env=env)
+        self.assertEqual((code, err), (1, "clkbx: cannot create a temporary file beside 'out': Resource temporarily "
+                                          "unavailable; nothing written\n"))
+        self.assertEqual(temporaries(self.dir), [])
+        self.assertFalse(os.path.exists(self.path("out")))
+
     def test_where_locks_do_not_work_the_output_goes_on_unlocked_and_is_never_swept(self):
         env = shim_env("no_unnamed_files", CLKBX_SHIM_NO_LOCKS="1")
         for name in ("first", "second"):

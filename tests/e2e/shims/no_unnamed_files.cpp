@@ -1,7 +1,8 @@
 // Preloaded by end-to-end tests: a file system that makes no unnamed files
 // (an O_TMPFILE open fails with EOPNOTSUPP, as on FAT or NFS). With
 // CLKBX_SHIM_NO_LOCKS set it takes no locks either (flock fails with
-// ENOLCK), as NFS without its lock daemon.
+// ENOLCK), as NFS without its lock daemon; set to "held", every flock finds
+// the file locked by another process (EWOULDBLOCK).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,7 +56,8 @@ extern "C" int openat64(int dir_fd, const char* path, int flags, ...) {
 extern "C" int flock(int fd, int operation) {
   using Flock = int (*)(int, int);
   static const auto flock_next = next<Flock>("flock");
-  if (std::getenv("CLKBX_SHIM_NO_LOCKS") == nullptr) return flock_next(fd, operation);
-  errno = ENOLCK;
+  const char* setting = std::getenv("CLKBX_SHIM_NO_LOCKS");
+  if (setting == nullptr) return flock_next(fd, operation);
+  errno = std::strcmp(setting, "held") == 0 ? EWOULDBLOCK : ENOLCK;
   return -1;
 }
