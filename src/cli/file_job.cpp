@@ -38,6 +38,7 @@ void report_failure(const TransformResult& result, const std::string& source, co
 std::optional<host::OutputTarget> check_job_target(const FileJob& job, const dos::File& source, std::ostream& err) {
   host::OutputExpectation expected;
   expected.replace_any = job.force;
+  expected.follow_link = job.follow_link;
   const host::TargetCheck check = host::check_output_target(job.destination_name, source, expected);
   if (!check.problem) return check.target;
   if (check.problem.failure == host::Failure::same_as_source)

@@ -26,6 +26,7 @@ struct FileJob {
   // The destination as messages name it, when destination_name is a name
   // in a folder other than the working one; nullptr: destination_name.
   const char* destination_label = nullptr;
+  bool follow_link = true;  // false: a destination that is a symbolic link is refused (a file found in a walk)
 };
 
 // The destination as messages name it.

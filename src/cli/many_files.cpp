@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/file_job.h"
@@ -46,6 +47,15 @@ bool key_comes_from_a_planned_file(const CommandLine& line, const OperandPlan& p
     return true;
   }
   return false;
+}
+
+// The run's sources, which no sweep of stale temporaries may take.
+std::vector<host::FileIdentity> planned_sources(const OperandPlan& plan) {
+  std::vector<host::FileIdentity> sources;
+  for (const PlannedFile& file : plan.files)
+    if (const auto source = file.walked ? file.walked : host::identity_of(file.source.c_str()))
+      sources.push_back(*source);
+  return sources;
 }
 
 struct RunCounts {
@@ -120,9 +130,10 @@ Outcome run_one(const CommandLine& line, const PlannedFile& file, RunFolders& fo
                 << host::problem_text(host::Problem{host::Failure::changed, 0, host::PathKind::regular}) << '\n';
     return Outcome::failed;
   }
-  // Every output gets its source's times, taken before it is read.
+  // Every output gets its source's times, taken before it is read. A file
+  // found in a folder is not followed through a link, nor is its output.
   const FileJob job{file.source.c_str(), output_name.c_str(), line.force, host::times_of(source.file),
-                    file.destination.c_str()};
+                    file.destination.c_str(), !file.walked};
   std::optional<host::OutputTarget> target;
   std::optional<host::FileIdentity> written;
   {
@@ -202,7 +213,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     ProgressLine progress(err, progress_shown, encrypting ? "encrypting" : "decrypting", total);
     RunFolders folders{host::FolderCursor(plan.folders, false), host::FolderCursor(plan.outputs, true)};
     const host::HoldInterruptHandlers handlers_for_the_run;
-    const host::SweepEachFolderOnce one_sweep_per_folder;
+    const host::SweepEachFolderOnce one_sweep_per_folder(planned_sources(plan));
     uint64_t before = 0;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
       if (seen > 1) note_progress(counts, plan.files.size() - i, progress_shown);

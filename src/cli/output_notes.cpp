@@ -9,7 +9,7 @@
 void report_swept_temporaries(const host::TemporaryOutput& output, std::ostream& err) {
   for (const std::string& name : output.swept()) {
     const std::string path = output.directory() == "." ? name : output.directory() + "/" + name;
-    report(err) << "removed " << quoted(path) << ", a temporary file left by a run that was killed\n";
+    report(err) << "removed " << quoted(path) << ", which looked like a temporary of clkbx\n";
   }
 }
 

@@ -59,10 +59,12 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // seen every block transformed before the failure. Memory is fixed whatever the
 // file's size: a chunk per thread at most (one block when a chunk cannot be
 // had, and then in turn). With two processors or more, a regular-file source
-// of at least three chunks goes into a regular file on two threads, each
-// reading, transforming and writing chunks of its own at their places.
-// Anything else (a smaller file, a pipe or terminal at either end, an output
-// opened for appending, one processor) goes in turn on this thread. The
+// of at least three chunks goes into a regular file on a known local file
+// system on two threads, each reading, transforming and writing chunks of
+// its own at their places. Anything else (a smaller file, a pipe or terminal
+// at either end, an output opened for appending, an output on FAT, FUSE or a
+// network file system, which may mishandle writes past the file's end out of
+// order, one processor) goes in turn on this thread. The
 // observer is always told on this thread.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
                                const BlockObserver& observer = {});

@@ -3,7 +3,7 @@ keeps its owner, group, ACL and attributes (set-ID bits go); another user's
 file is refused before anything is transformed; nothing named is written
 while the output is, so SIGKILL leaves nothing; where the file system makes
 no unnamed files (FAT), the named temporary is locked for its life and a
-later run removes one a kill left; a temporary that cannot be removed is
+later run removes one a kill left, and no file of another name; a temporary that cannot be removed is
 named; other hard names of a replaced file are told."""
 
 import fcntl
@@ -22,7 +22,7 @@ from tmux_driver import (E2ETestCase, HELP_FILES, MENU_TITLES, PRESS_ANY_KEY, Sc
                          shim_env, shim_path, writes_unnamed_output)
 
 OTHER_USER = "clkbx-e2e-owner"
-STALE = ".clkbx-0123456789abcdef.tmp"
+STALE = ".clkbx-0123456789abcdef.tmp"  # not a name the program makes
 LIVE = ".clkbx-fedcba9876543210.tmp"
 
 
@@ -221,15 +221,14 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
         # FAT through FUSE: it mounts where the kernel has no FAT of its own.
         fat = self.mount("fat", "fusefat", "-o", "rw+", image)
         with open(os.path.join(fat, STALE), "wb") as f:
-            f.write(b"left by a killed run")
+            f.write(b"a user's file under a name of that shape")
         live = open(os.path.join(fat, LIVE), "wb")  # another run's, locked while it writes
         self.addCleanup(live.close)
         fcntl.flock(live, fcntl.LOCK_EX)
 
-        code, err = self.run_cli("-e", "-k", "key.txt", "plain", "fat/first")
-        self.assertEqual((code, err), (0, "clkbx: removed 'fat/%s', a temporary file left by a run that was killed\n"
-                                       % STALE))
-        self.assertEqual(temporaries(fat), [LIVE])
+        self.assertEqual(self.run_cli("-e", "-k", "key.txt", "plain", "fat/first"), (0, ""))
+        self.assertEqual(temporaries(fat), [STALE, LIVE], "a name the program did not make stays")
+        os.remove(os.path.join(fat, STALE))
 
         # A run in progress holds its named temporary locked: a second run leaves it alone.
         process = self.start_from_pipe("-e", "-k", "key.txt", "-", "fat/slow")
@@ -242,8 +241,7 @@ class ReplacedByTheCommandLine(ScratchDirTestCase):
         self.assertEqual(temporaries(fat), sorted([LIVE, named]), "SIGKILL leaves it on FAT")
 
         code, err = self.run_cli("-e", "-f", "-k", "key.txt", "plain", "fat/second")
-        self.assertEqual((code, err), (0, "clkbx: removed 'fat/%s', a temporary file left by a run that was killed\n"
-                                       % named))
+        self.assertEqual((code, err), (0, "clkbx: removed 'fat/%s', which looked like a temporary of clkbx\n" % named))
         self.assertEqual(temporaries(fat), [LIVE])
         self.assertFalse(os.path.exists(os.path.join(fat, "slow")))
 

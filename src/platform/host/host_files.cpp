@@ -124,11 +124,14 @@ std::string problem_text(const Problem& problem) {
     case Failure::exists: return "File exists (--force replaces it)";
     case Failure::same_as_source: return "Is the file being read";
     case Failure::symbolic_link: return "Is a symbolic link, which is not followed";
+    case Failure::foreign_link: return "Is a symbolic link of another user, which is not followed";
     case Failure::dangling_link: return "Is a symbolic link to a file that does not exist";
     case Failure::changed: return "Was replaced by another file meanwhile";
     case Failure::created: return "Was created by another program meanwhile";
     case Failure::other_owner: return "Belongs to another user, who would lose it to you if it were replaced";
     case Failure::other_group: return "Belongs to a group you are not in, which a replacement could not keep";
+    case Failure::attributes_unreadable:
+      return "Its extended attributes cannot be read: you may not read it, and /proc is not mounted";
   }
   return "";
 }

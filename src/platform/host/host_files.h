@@ -21,17 +21,19 @@ PathKind path_kind(const char* path) noexcept;
 
 enum class Failure : uint8_t {
   none,
-  system,          // the host refused: `error` holds its errno
-  not_regular,     // a directory, fifo, device or socket: `kind` says which
-  read_only,       // the owner's write bit is clear
-  exists,          // a new file was asked for and the name is taken
-  same_as_source,  // the output would be the file being read
-  symbolic_link,   // the name is a symbolic link, which is not followed
-  dangling_link,   // the name is a symbolic link that reaches no file
-  changed,         // the name reaches another file than the one checked or agreed to
-  created,         // a name that was free when checked was taken meanwhile
-  other_owner,     // a replacement could not keep the file's owner
-  other_group,     // a replacement could not keep the file's group
+  system,                 // the host refused: `error` holds its errno
+  not_regular,            // a directory, fifo, device or socket: `kind` says which
+  read_only,              // the owner's write bit is clear
+  exists,                 // a new file was asked for and the name is taken
+  same_as_source,         // the output would be the file being read
+  symbolic_link,          // the name is a symbolic link, which is not followed
+  foreign_link,           // the name is another user's symbolic link, which is not followed
+  dangling_link,          // the name is a symbolic link that reaches no file
+  changed,                // the name reaches another file than the one checked or agreed to
+  created,                // a name that was free when checked was taken meanwhile
+  other_owner,            // a replacement could not keep the file's owner
+  other_group,            // a replacement could not keep the file's group
+  attributes_unreadable,  // the attributes of a file the user may not read need /proc, which is not mounted
 };
 
 // Why a path could not be used.

@@ -1,11 +1,12 @@
 #pragma once
 // Where the output of Encrypt or Decrypt goes, worked out once before it is
-// written. The name is resolved a single time: a symbolic link is written
-// through to the file it reaches (the link itself stays, as cp does), and
-// the file found there is known by its identity (as the listing keeps it) taken on
-// an opened handle, so that a name swapped later, by a link or another file,
-// is told apart from the file that was checked or that the user agreed to
-// replace.
+// written. A symbolic link is written through to the file it reaches (the
+// link itself stays, as cp does) when the kernel would follow it for this
+// user and it is the user's own or, for all but root, its folder owner's;
+// another user's link is never followed. The file found there is known by
+// its identity (as the listing keeps it) taken on an opened handle, so that
+// a name swapped later, by a link or another file, is told apart from the
+// file that was checked or that the user agreed to replace.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,10 +33,11 @@ struct OutputExpectation {
   bool replace_any = false;            // any regular file may be replaced (--force)
   std::optional<FileIdentity> agreed;  // else: only this file, which the user agreed to replace
   // Neither: the name must be free, as it was when it was checked.
+  bool follow_link = true;  // false: a name that is a symbolic link is refused (a file found in a walk)
 };
 
 struct OutputTarget {
-  std::string path;  // the name the finished output is renamed to: the name given, or the file its link reaches
+  std::string path;  // the name the finished output is renamed to: the name given, or the file its links reach
   bool exists = false;
   FileIdentity identity;  // of the file there, when it exists
   unsigned mode = 0;      // its permission bits, which the output takes over
@@ -54,7 +56,10 @@ struct TargetCheck {
 
 // Resolves and checks a destination before anything is written. Refused: the
 // file `source` has open, reached by any name or link; a directory or any
-// other entry that is no regular file; a link that reaches nothing; a file
+// other entry that is no regular file; a link that reaches nothing, that the
+// kernel would not follow (fs.protected_symlinks), or that belongs to
+// another user than this one and the link's folder's owner (to root: any
+// other user); any link when the expectation says so; a file
 // the user may not write, or whose owner write bit is clear (read-only, even
 // to root); a file whose owner or group a replacement by this user could not
 // keep (another user's file, for all but root); and a file that the

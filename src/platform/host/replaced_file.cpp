@@ -34,7 +34,7 @@ bool carried_over(std::string_view name) {
   return name.starts_with("trusted.") && ::geteuid() == 0;
 }
 
-// A list or a value of an attribute of the file `path` reaches; -1 with
+// A list or a value of an attribute of the old file; -1 with
 // errno on failure. The buffer grows when the attribute grew meanwhile.
 template <typename Read>
 ssize_t read_sized(std::vector<char>& buffer, Read read) {
@@ -49,23 +49,40 @@ ssize_t read_sized(std::vector<char>& buffer, Read read) {
   return -1;
 }
 
-// Copies the carried-over attributes of the file open as old_fd onto the
-// temporary. The old file is reached through its descriptor's name in /proc,
-// which works on a handle opened without reading or writing.
-Problem copy_attributes(int temp_fd, int old_fd) {
-  const std::string path = "/proc/self/fd/" + std::to_string(old_fd);
+// Lists and reads the attributes of the old file: through its descriptor
+// when it was opened for reading (no /proc needed), else through its
+// descriptor's name in /proc, which works on a handle that neither reads nor
+// writes. Without /proc such a handle gives no attributes: that is said.
+struct AttributeSource {
+  int fd;
+  bool readable;
+  std::string proc_path;
+
+  ssize_t list(char* to, std::size_t size) const {
+    return readable ? ::flistxattr(fd, to, size) : ::listxattr(proc_path.c_str(), to, size);
+  }
+  ssize_t get(const char* name, char* to, std::size_t size) const {
+    return readable ? ::fgetxattr(fd, name, to, size) : ::getxattr(proc_path.c_str(), name, to, size);
+  }
+};
+
+// Copies the carried-over attributes of the old file onto the temporary.
+Problem copy_attributes(int temp_fd, const AttributeSource& old) {
   std::vector<char> names;
-  const ssize_t listed =
-      read_sized(names, [&](char* to, std::size_t size) { return ::listxattr(path.c_str(), to, size); });
-  if (listed < 0) return errno == ENOTSUP ? Problem{} : system_problem(errno);
+  const ssize_t listed = read_sized(names, [&](char* to, std::size_t size) { return old.list(to, size); });
+  if (listed < 0) {
+    if (errno == ENOTSUP) return Problem{};
+    if (!old.readable && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+      return Problem{Failure::attributes_unreadable, 0, PathKind::regular};
+    return system_problem(errno);
+  }
   bool has_acl = false;
   std::vector<char> value;
   for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
     const char* name = names.data() + at;
     at += std::strlen(name) + 1;
     if (!carried_over(name)) continue;
-    const ssize_t size =
-        read_sized(value, [&](char* to, std::size_t length) { return ::getxattr(path.c_str(), name, to, length); });
+    const ssize_t size = read_sized(value, [&](char* to, std::size_t length) { return old.get(name, to, length); });
     if (size < 0) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return system_problem(errno);
@@ -92,7 +109,7 @@ Problem ownership_problem(const struct stat& st) noexcept {
   return Problem{};
 }
 
-Problem keep_replaced_attributes(int temp_fd, int old_fd, const OutputTarget& target) noexcept {
+Problem keep_replaced_attributes(int temp_fd, const ReplacedFile& old, const OutputTarget& target) noexcept {
   // The owner first: changing it clears set-ID bits, and the mode comes last
   // so that the ACL's mask is the old file's group bits.
   if (::fchown(temp_fd, target.owner, target.group) != 0) {
@@ -103,9 +120,11 @@ Problem keep_replaced_attributes(int temp_fd, int old_fd, const OutputTarget& ta
     if (::fstat(temp_fd, &st) != 0 || st.st_uid != target.owner || st.st_gid != target.group)
       return system_problem(error);
   }
-  if (old_fd >= 0) {
+  if (old.fd >= 0) {
     try {
-      if (const Problem problem = copy_attributes(temp_fd, old_fd)) return problem;
+      const AttributeSource source{old.fd, old.readable,
+                                   old.readable ? std::string{} : "/proc/self/fd/" + std::to_string(old.fd)};
+      if (const Problem problem = copy_attributes(temp_fd, source)) return problem;
     } catch (...) {
       return system_problem(ENOMEM);
     }

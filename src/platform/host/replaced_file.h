@@ -17,11 +17,21 @@ namespace host {
 // only to themselves and to a group they are in).
 Problem ownership_problem(const struct stat& st) noexcept;
 
+// The file being replaced, as it is open: fd is -1 when it is gone. A
+// descriptor opened for reading gives its attributes by itself; a handle that
+// neither reads nor writes (a file the user may not read) gives them only
+// through its name in /proc.
+struct ReplacedFile {
+  int fd = -1;
+  bool readable = false;
+};
+
 // Gives the temporary open as temp_fd what the file it replaces has: owner,
-// group, ACL and extended attributes of the file open as old_fd (a handle of
-// any kind; -1 when it is gone, and then only owner, group and mode), then
-// the permission bits. A problem when one of them cannot be given.
-Problem keep_replaced_attributes(int temp_fd, int old_fd, const OutputTarget& target) noexcept;
+// group, ACL and extended attributes of `old` (when it is gone, only owner,
+// group and mode), then the permission bits. A problem when one of them
+// cannot be given, Failure::attributes_unreadable when the attributes of a
+// file the user may not read cannot be had because /proc is not mounted.
+Problem keep_replaced_attributes(int temp_fd, const ReplacedFile& old, const OutputTarget& target) noexcept;
 
 // Sets the permission bits of a file open as fd. A file system that keeps
 // no permissions of its own files (FAT) may refuse, or have no call for it:

@@ -1,9 +1,13 @@
 #include "platform/host/stream_files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -124,6 +128,20 @@ bool stat_operand(const char* path, int standard_fd, struct stat& st) {
   return path != nullptr && ::stat(path, &st) == 0;
 }
 
+// The file systems trusted with writes past a file's end in any order.
+constexpr std::array<uint64_t, 6> kOutOfOrderFileSystems = {
+    EXT4_SUPER_MAGIC,  // ext2 and ext3 too
+    XFS_SUPER_MAGIC,  BTRFS_SUPER_MAGIC, TMPFS_MAGIC, F2FS_SUPER_MAGIC,
+    0xca451a4e,  // bcachefs
+};
+
+bool takes_writes_out_of_order(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<uint64_t>(fs.f_type);
+  return std::find(kOutOfOrderFileSystems.begin(), kOutOfOrderFileSystems.end(), type) != kOutOfOrderFileSystems.end();
+}
+
 }  // namespace
 
 bool is_descriptor_name(const char* path) noexcept {
@@ -192,7 +210,7 @@ bool is_regular_file(const dos::File& file) noexcept {
 bool writes_in_place(const dos::File& file) noexcept {
   const int fd = dos::host_descriptor(file.handle());
   const int status = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
-  return status >= 0 && (status & O_APPEND) == 0 && is_regular_file(file);
+  return status >= 0 && (status & O_APPEND) == 0 && is_regular_file(file) && takes_writes_out_of_order(fd);
 }
 
 bool is_terminal_file(const dos::File& file) noexcept {

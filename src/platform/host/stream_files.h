@@ -46,9 +46,14 @@ Opened open_stream_destination(const char* path) noexcept;
 
 // What an open handle has open.
 bool is_regular_file(const dos::File& file) noexcept;
-// A regular file whose writes land where they are put: not opened for
-// appending (as `>> FILE` opens standard output), where a write at a given
-// position would go to the end instead.
+// A regular file whose writes land where they are put, in any order: not
+// opened for appending (as `>> FILE` opens standard output), where a write at
+// a given position would go to the end instead, and on a known local file
+// system of the kind that makes unnamed files (ext2/3/4, XFS, Btrfs, tmpfs,
+// F2FS, bcachefs). Elsewhere (FAT, FUSE, network file systems, anything not
+// known) a write past the file's end, leaving a gap for an earlier one to
+// fill, is not trusted: some such file systems mishandle it, and the output
+// goes in order.
 bool writes_in_place(const dos::File& file) noexcept;
 bool is_terminal_file(const dos::File& file) noexcept;
 // True when the handle has open what standard input has open (a pipe

@@ -1,7 +1,6 @@
 #include "platform/host/temporary_output.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,17 +29,6 @@ void split_path(const std::string& path, std::string& dir, std::string& base) {
   }
 }
 
-// ".clkbx-" and 64 random bits in hex: no other user can guess it.
-bool random_name(std::string& name) {
-  uint64_t bits = 0;
-  const ssize_t got = dos::retry_on_eintr([&] { return ::getrandom(&bits, sizeof bits, 0); });
-  if (got != static_cast<ssize_t>(sizeof bits)) return false;
-  char text[32];
-  std::snprintf(text, sizeof text, ".clkbx-%016llx.tmp", static_cast<unsigned long long>(bits));
-  name = text;
-  return true;
-}
-
 // The permissions of a new file the user makes: `bits` less the umask.
 mode_t new_file_mode(unsigned bits) {
   const mode_t mask = ::umask(077);
@@ -51,7 +39,24 @@ mode_t new_file_mode(unsigned bits) {
 // A file system that makes no unnamed files says so with one of these.
 bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// The file being replaced, by its name in the folder and never through a
+// link, while it is still the file checked: opened for reading, which gives
+// its attributes without /proc, or, where the user may not read it, as a
+// handle that neither reads nor writes.
+ReplacedFile open_replaced(int dir_fd, const char* name, const dos::FileIdentity& checked) {
+  constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  // Looked at before it is opened for reading: a device put there meanwhile
+  // is never opened (opening one can do things of its own).
+  struct stat named {};
+  if (::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return ReplacedFile{};
+  ReplacedFile old{dos::retry_on_eintr([&] { return ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | kFlags); }), true};
+  if (old.fd < 0) old = ReplacedFile{::openat(dir_fd, name, O_PATH | kFlags), false};
+  if (old.fd >= 0 && dos::identity_of_descriptor(old.fd) != checked) {
+    ::close(old.fd);
+    old.fd = -1;
+  }
+  return old;
+}
 
 }  // namespace
 
@@ -88,12 +93,20 @@ Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
     split_path(target.path, dir_, base_);
     dir_fd_ = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return system_problem(errno);
-    sweep_stale_temporaries(dir_fd_, swept_);
+    const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0 && !no_unnamed_files(errno)) return system_problem(errno);
+    if (fd < 0) {
+      // Only here does the program name its temporaries: only here can one
+      // that a killed run left be found.
+      sweep_stale_temporaries(dir_fd_, swept_);
+      return create_named();
+    }
     // An unnamed file is named through /proc (linking a descriptor alone
     // takes a privilege): without /proc, a named temporary from the start.
-    if (::access("/proc/self/fd", F_OK) != 0) return create_named();
-    const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) return no_unnamed_files(errno) ? create_named() : system_problem(errno);
+    if (::access("/proc/self/fd", F_OK) != 0) {
+      ::close(fd);
+      return create_named();
+    }
     unnamed_ = true;
     lock_temporary(fd);  // nobody else can reach it; locked for the moment it has a name
     return adopt(fd);
@@ -103,27 +116,30 @@ Problem TemporaryOutput::create(const OutputTarget& target) noexcept {
 }
 
 Problem TemporaryOutput::create_named() noexcept {
+  int lock_error = 0;
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    if (!random_name(name_)) return system_problem(errno);
+    if (!make_temporary_name(name_)) return system_problem(errno);
     const int fd =
         ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0 && errno == EEXIST) continue;  // taken: another name
     if (fd < 0) return system_problem(errno);
-    // Locked before anything is written. A sweep by another run may have
-    // taken it in the instant before the lock: then another name.
-    struct stat held {};
-    struct stat named {};
-    if (!lock_temporary(fd) || ::fstat(fd, &held) != 0 ||
-        ::fstatat(dir_fd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
-      ::close(fd);
-      continue;
-    }
-    // Guarded from the moment it is known to be ours, before anything is written to it.
+    // Guarded from the moment it exists: made by this open, it is ours.
     live_ = true;
     cleanup_.emplace(dir_fd_, name_.c_str());
-    return adopt(fd);
+    mark_temporary(fd);
+    // Locked before anything is written, where the file system takes locks;
+    // where it takes none the output goes on unlocked, and no sweep ever
+    // removes such a file.
+    const TemporaryLock lock = lock_temporary(fd);
+    if (lock == TemporaryLock::held || lock == TemporaryLock::unavailable) return adopt(fd);
+    // One that cannot be locked goes at once, and the lock's error is told
+    // if no other name can be had.
+    lock_error = errno;
+    hold_fd_ = fd;
+    discard();
+    if (lock == TemporaryLock::failed) return system_problem(lock_error);
   }
-  return system_problem(EEXIST);
+  return system_problem(lock_error != 0 ? lock_error : EEXIST);
 }
 
 // The temporary's descriptor becomes the file written and, by a duplicate,
@@ -149,16 +165,14 @@ Problem TemporaryOutput::close() noexcept {
 Problem TemporaryOutput::close_file() noexcept {
   const int fd = dos::host_descriptor(file_.handle());
   if (fd < 0) return system_problem(EBADF);
+  // The marker of a named temporary is not the output's.
+  if (!unnamed_ && !unmark_temporary(fd)) return system_problem(errno);
   if (target_.exists) {
     // The attributes come from the file checked, and only while the name
     // still reaches it (else the rename refuses anyway).
-    int old_fd = ::openat(dir_fd_, base_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (old_fd >= 0 && dos::identity_of_descriptor(old_fd) != target_.identity) {
-      ::close(old_fd);
-      old_fd = -1;
-    }
-    const Problem problem = keep_replaced_attributes(fd, old_fd, target_);
-    if (old_fd >= 0) ::close(old_fd);
+    const ReplacedFile old = open_replaced(dir_fd_, base_.c_str(), target_.identity);
+    const Problem problem = keep_replaced_attributes(fd, old, target_);
+    if (old.fd >= 0) ::close(old.fd);
     if (problem) return problem;
   } else if (const Problem problem = set_permissions(fd, new_file_mode(target_.new_mode))) {
     return problem;
@@ -185,7 +199,7 @@ Problem TemporaryOutput::link_as(const char* name) noexcept {
 Problem TemporaryOutput::give_name() noexcept {
   try {
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-      if (!random_name(name_)) return system_problem(errno);
+      if (!make_temporary_name(name_)) return system_problem(errno);
       const Problem problem = link_as(name_.c_str());
       if (problem.failure == Failure::system && problem.error == EEXIST) continue;
       if (problem) return problem;

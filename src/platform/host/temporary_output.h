@@ -7,11 +7,12 @@
 // temporary name renamed over the target at once.
 //
 // Where the file system makes no unnamed files, the output is written under
-// a temporary name (".clkbx-", 16 random hex digits, ".tmp"; created
-// exclusively, never through a link, readable by its owner only while it is
-// written) that the run keeps locked for as long as it exists; it goes away
-// with the object and when a signal ends the program, and a later run
-// writing into that folder removes one that a kill left. Until commit()
+// a temporary name (see stale_temporaries.h; created exclusively, never
+// through a link, readable by its owner only while it is written, marked
+// where the file system keeps extended attributes) that the run keeps
+// locked for as long as it exists, where the file system takes locks; it
+// goes away with the object and when a signal ends the program, and a later
+// run writing into that folder removes one that a kill left. Until commit()
 // the target is untouched.
 #include <optional>
 #include <string>
@@ -38,10 +39,11 @@ class TemporaryOutput {
   TemporaryOutput(const TemporaryOutput&) = delete;
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
 
-  // Makes the temporary beside target.path, first removing the temporaries
-  // of this user that killed runs left there (see swept()). A problem (the
-  // directory is missing or not writable, a read-only file system, no
-  // random bytes) when none can be made: nothing is then written anywhere.
+  // Makes the temporary beside target.path; where that is a named one,
+  // first removing the temporaries of this user that killed runs left there
+  // (see swept()). A problem (the directory is missing or not writable, a
+  // read-only file system, no random bytes, a lock refused) when none can be
+  // made: nothing is then written anywhere.
   Problem create(const OutputTarget& target) noexcept;
 
   // The temporary, open for writing.
