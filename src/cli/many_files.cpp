@@ -132,8 +132,8 @@ Outcome run_one(const CommandLine& line, const PlannedFile& file, RunFolders& fo
   }
   // Every output gets its source's times, taken before it is read. A file
   // found in a folder is not followed through a link, nor is its output.
-  const FileJob job{file.source.c_str(), output_name.c_str(), line.force, host::times_of(source.file),
-                    file.destination.c_str(), !file.walked};
+  const FileJob job{file.source.c_str(),         output_name.c_str(),      line.force,
+                    host::times_of(source.file), file.destination.c_str(), !file.walked};
   std::optional<host::OutputTarget> target;
   std::optional<host::FileIdentity> written;
   {
