@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/config_store.h"
 #include "help/help_index.h"
 #include "platform/pc/key_codes.h"
@@ -49,6 +50,7 @@ void begin_report() {
 
 void make_work_config_live() {
   live_config = work_config;
+  config_mark_selection();
   reload_help_indexes();
 }
 

@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include "config/config_store.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 
 namespace {
@@ -25,7 +26,10 @@ void config_defaults() {
   live_config.set_reserved_word(4);
   live_config.sound = 'Y';
   live_config.set_default_method(kDefaultMethod);
+  config_mark_selection();
 }
+
+void config_mark_selection() { pc::set_monochrome_highlight(live_config.secondary_bg); }
 
 int config_load() {
   // Straight into work_config, as the file is read.
@@ -35,5 +39,6 @@ int config_load() {
   } else {
     work_config = live_config;
   }
+  config_mark_selection();
   return taken ? 1 : 0;
 }
