@@ -239,9 +239,10 @@ void report_outcome(const TransformResult& result, const char* source, const cha
   const std::string note = left_temporary_note(output.abandon(), decrypting);
   switch (result.status) {
     case TransformStatus::stopped:
+      // One line less than the usual ending, so the block number stays in the window.
       win_printf("\n Cancelled with Esc.  No output file was written.");
       print_note(note);
-      win_printf("%s", kPressAnyKey);
+      win_printf("\n Press any key to continue. ");
       read_key();
       break;
     case TransformStatus::read_failed: show_read_failed(source, note.c_str()); break;
