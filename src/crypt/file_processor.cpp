@@ -15,7 +15,6 @@
 #include "platform/host/output_target.h"
 #include "platform/host/temporary_output.h"
 #include "platform/pc/fixed_text.h"
-#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"
