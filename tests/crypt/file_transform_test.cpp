@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "scratch_dir.h"
@@ -163,6 +165,32 @@ TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
                                 if (block.number == 3) throw std::runtime_error("stop");
                               }),
                std::runtime_error);
+}
+
+// A stop asked for while the loop runs (the screen's Esc) ends it before the
+// next chunk is read, in turn (two chunks) and on two threads (eight).
+TEST(FileTransform, StopAskedForEndsTheLoopBeforeTheNextChunk) {
+  const ScratchDir dir;
+  for (const std::size_t chunks : {std::size_t{2}, std::size_t{8}}) {
+    SCOPED_TRACE(std::to_string(chunks) + " chunks");
+    const std::size_t size = chunks * kTransformChunkBytes + 9;
+    dir.write("IN.BIN", cryptest::sample_bytes(size));
+    std::atomic<bool> stop = false;
+    dos::File source = dos::File::open(dir.dos("IN.BIN").c_str(), dos::Access::read);
+    dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+    TransformSettings settings{"K", 1, 'E'};
+    settings.stop = &stop;
+    const TransformResult result = transform_file(source, destination, settings, [&](const BlockTrace& block) {
+      if (block.number == 3) stop = true;
+    });
+    EXPECT_EQ(result.status, TransformStatus::stopped);
+    EXPECT_LT(result.bytes_written, size);
+    EXPECT_EQ(result.bytes_written % kTransformChunkBytes, 0u);
+    EXPECT_EQ(result.blocks * kCipherBlockBytes, result.bytes_written);
+    if (chunks == 2) {
+      EXPECT_EQ(result.bytes_written, kTransformChunkBytes);
+    }
+  }
 }
 
 // With one processor the loop reads, transforms and writes in turn; with more
