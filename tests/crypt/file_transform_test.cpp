@@ -167,29 +167,32 @@ TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
                std::runtime_error);
 }
 
-// A stop asked for while the loop runs (the screen's Esc) ends it before the
-// next chunk is read, in turn (two chunks) and on two threads (eight).
+// A stop asked for (the screen's Esc) ends the loop before the next chunk is
+// read: in turn (two chunks), asked for while the first chunk is told; on two
+// threads (eight chunks, where the second thread may be chunks ahead of what
+// is told), asked for before the start.
 TEST(FileTransform, StopAskedForEndsTheLoopBeforeTheNextChunk) {
   const ScratchDir dir;
-  for (const std::size_t chunks : {std::size_t{2}, std::size_t{8}}) {
-    SCOPED_TRACE(std::to_string(chunks) + " chunks");
-    const std::size_t size = chunks * kTransformChunkBytes + 9;
+  struct Case {
+    std::size_t chunks;
+    uint64_t stop_at_block;  // 0: before the start
+    uint64_t written;
+  };
+  for (const Case c : {Case{2, 3, kTransformChunkBytes}, Case{8, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.chunks) + " chunks");
+    const std::size_t size = c.chunks * kTransformChunkBytes + 9;
     dir.write("IN.BIN", cryptest::sample_bytes(size));
-    std::atomic<bool> stop = false;
+    std::atomic<bool> stop = c.stop_at_block == 0;
     dos::File source = dos::File::open(dir.dos("IN.BIN").c_str(), dos::Access::read);
     dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
     TransformSettings settings{"K", 1, 'E'};
     settings.stop = &stop;
     const TransformResult result = transform_file(source, destination, settings, [&](const BlockTrace& block) {
-      if (block.number == 3) stop = true;
+      if (block.number == c.stop_at_block) stop = true;
     });
     EXPECT_EQ(result.status, TransformStatus::stopped);
-    EXPECT_LT(result.bytes_written, size);
-    EXPECT_EQ(result.bytes_written % kTransformChunkBytes, 0u);
-    EXPECT_EQ(result.blocks * kCipherBlockBytes, result.bytes_written);
-    if (chunks == 2) {
-      EXPECT_EQ(result.bytes_written, kTransformChunkBytes);
-    }
+    EXPECT_EQ(result.bytes_written, c.written);
+    EXPECT_EQ(result.blocks * kCipherBlockBytes, c.written);
   }
 }
 
