@@ -32,6 +32,7 @@ void report_failure(const TransformResult& result, const std::string& source, co
       report(err) << "error writing " << destination << ": " << host::error_text(result.error);
       break;
     case TransformStatus::no_memory: report(err) << "not enough memory"; break;
+    case TransformStatus::stopped: report(err) << "stopped"; break;  // the command line never asks
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/config_store.h"
 #include "help/help_index.h"
 #include "platform/dos/dos_names.h"
@@ -54,6 +55,7 @@ void begin_report() {
 
 void make_work_config_live() {
   live_config = work_config;
+  config_mark_selection();
   reload_help_indexes();
 }
 

@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include "config/config_store.h"
+#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 
 namespace {
@@ -25,15 +26,20 @@ void config_defaults() {
   live_config.set_reserved_word(4);
   live_config.sound = 'Y';
   live_config.set_default_method(kDefaultMethod);
+  config_mark_selection();
 }
+
+void config_mark_selection() { pc::set_monochrome_highlight(live_config.secondary_bg); }
 
 int config_load() {
   // Straight into work_config, as the file is read.
   const ConfigRead read = config_read(config_file_name, work_config);
   if (read == ConfigRead::taken) {
     live_config = work_config;
+    config_mark_selection();
     return 1;
   }
   work_config = live_config;
+  config_mark_selection();
   return read == ConfigRead::invalid ? -1 : 0;
 }

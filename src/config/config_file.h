@@ -7,6 +7,12 @@ inline constexpr uint16_t kDefaultMethod = 5;
 
 // Puts the defaults for the current display (color or monochrome) into live_config.
 void config_defaults();
+// Tells the display which background marks the selection, from
+// live_config: a monochrome display shows that background, and no other,
+// in reverse video, so the selected menu title, pull-down item, listing bar
+// and answer field stand out whatever colours the configuration holds. A
+// colour display is unchanged. Called whenever live_config is replaced.
+void config_mark_selection();
 // Loads config_file_name: a valid file becomes live in both copies,
 // otherwise both copies hold live_config. The caller reloads the help
 // indexes, which follow live_config.

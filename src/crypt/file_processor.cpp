@@ -1,6 +1,9 @@
 #include "crypt/file_processor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,16 +11,17 @@
 #include "crypt/file_transform.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/host/host_files.h"
 #include "platform/host/output_target.h"
 #include "platform/host/temporary_output.h"
 #include "platform/pc/fixed_text.h"
-#include "platform/pc/pc.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
 #include "screen/sound.h"
 #include "screen/video.h"
+#include "screen/watched_work.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "state/config_record.h"
@@ -36,6 +40,8 @@ std::string framed_title(const char* title) {
   return std::string{TITLE_OPEN, ' '} + title + std::string{' ', TITLE_CLOSE};
 }
 
+const char* empty_as_none(const char* text) { return text != nullptr && *text != '\0' ? text : nullptr; }
+
 // Two names of one file: the same text, or the same file on the disk reached
 // by another spelling (case, alias, a link, a relative and a full path).
 bool same_target(const char* a, const char* b) { return std::strcmp(a, b) == 0 || dos::same_file(a, b); }
@@ -47,24 +53,91 @@ void mask_key(const char* key, char (&masked)[kKeyTextSize]) {
   masked[length] = '\0';
 }
 
-// "Unable to open" or "Unable to create": the report, a beep and a key.
-void report_unable(const char* verb, const char* name) {
+// The lines of a note, each on a line of its own in the window.
+void print_note(const std::string& note) {
+  std::size_t start = 0;
+  while (start < note.size()) {
+    const std::size_t end = std::min(note.find('\n', start), note.size());
+    win_printf("\n %s", note.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
+
+// "Unable to open" or "Unable to create": the report, a note when there is
+// one, a beep and a key.
+void report_unable(const char* verb, const char* name, const std::string& note = {}) {
   win_printf("\n Unable to %s %s \n", verb, name);
+  print_note(note);
   beep_error();
   win_printf("%s", kPressAnyKey);
   read_key();
 }
 
-// The trace of one block, on a cleared window: only the current block shows.
-void print_block_trace(const BlockTrace& block, const char* source, const char* destination, const char* masked) {
+// The start of a block's trace, on a cleared window (only the current block
+// shows), as it stands while the block is read.
+void print_trace_head(uint64_t number, const char* source, const char* destination) {
   win_clear();
-  win_printf("\n *** Block %llu ***", static_cast<unsigned long long>(block.number));
+  win_printf("\n *** Block %llu ***", static_cast<unsigned long long>(number));
   win_printf("\n Source: %s", source);
   win_printf("\n Destination: %s", destination);
   win_printf("\n - reading source file");
+}
+
+// The whole trace of a block that has been read, transformed and written.
+void print_block_trace(const BlockTrace& block, const char* source, const char* destination, const char* masked) {
+  print_trace_head(block.number, source, destination);
   win_printf("\n - size of block read = %d", block.size);
   win_printf("\n - using key --> %s", masked);
   win_printf("\n - writing %d bytes to destination file", block.size);
+}
+
+// The trace as the file loop goes: the loop's thread tells each block done,
+// and the screen's thread draws the latest one whenever the screen is due.
+// Before the first block is done, the first one's trace shows it being read.
+class TraceBoard {
+ public:
+  TraceBoard(const char* source, const char* destination, const char* masked)
+      : source_(source), destination_(destination), masked_(masked) {}
+
+  // On the loop's thread.
+  void tell(const BlockTrace& block) {
+    const std::lock_guard hold(lock_);
+    latest_ = block;
+  }
+
+  // On the screen's thread: draws what changed since the last time.
+  void draw() {
+    std::optional<BlockTrace> block;
+    {
+      const std::lock_guard hold(lock_);
+      block = latest_;
+    }
+    if (!block) {
+      if (!started_) print_trace_head(1, source_, destination_);
+      started_ = true;
+      return;
+    }
+    if (block->number == drawn_) return;
+    print_block_trace(*block, source_, destination_, masked_);
+    drawn_ = block->number;
+  }
+
+ private:
+  const char* source_;
+  const char* destination_;
+  const char* masked_;
+  std::mutex lock_;
+  std::optional<BlockTrace> latest_;
+  bool started_ = false;
+  uint64_t drawn_ = 0;  // the block whose whole trace shows; 0 for none
+};
+
+// What a temporary that could not be removed after a failure holds, for the
+// report of that failure; empty when every temporary went.
+std::string left_temporary_note(const std::optional<host::LeftTemporary>& left, bool decrypting) {
+  if (!left) return {};
+  return "A temporary file could not be removed (" + host::error_text(left->error) + "):\n" + left->path +
+         "\nIt holds part of the output (" + (decrypting ? "plaintext" : "encrypted") + ").";
 }
 
 // One round of the question. Y does not erase anything: it records which
@@ -145,24 +218,34 @@ bool prepare_output(PathText& destination, const char* source, const dos::File& 
 }
 
 // The end of processing: the output put in place and "Press any key", or
-// the failure's box with the destination left as it was.
+// the failure's box with the destination left as it was. Whatever goes
+// wrong, the temporary is removed before the report waits for its key, and
+// one that cannot be removed is named in the report.
 void report_outcome(const TransformResult& result, const char* source, const char* destination,
-                    host::TemporaryOutput& output) {
-  if (result.status == TransformStatus::read_failed) {
-    show_read_failed(source);
+                    host::TemporaryOutput& output, bool decrypting) {
+  if (result.status == TransformStatus::done) {
+    if (output.close()) {
+      // The close reported data lost.
+      show_write_failed(destination, left_temporary_note(output.abandon(), decrypting).c_str());
+    } else if (output.commit()) {
+      report_unable("create", destination, left_temporary_note(output.abandon(), decrypting));
+    } else {
+      win_printf("%s", kPressAnyKey);
+      read_key();
+    }
     return;
   }
-  if (result.status != TransformStatus::done) {
-    show_write_failed(destination);
-    return;
-  }
-  if (output.close()) {
-    show_write_failed(destination);  // the close reported data lost
-  } else if (output.commit()) {
-    report_unable("create", destination);
-  } else {
-    win_printf("%s", kPressAnyKey);
-    read_key();
+  const std::string note = left_temporary_note(output.abandon(), decrypting);
+  switch (result.status) {
+    case TransformStatus::stopped:
+      // One line less than the usual ending, so the block number stays in the window.
+      win_printf("\n Cancelled with Esc.  No output file was written.");
+      print_note(note);
+      win_printf("\n Press any key to continue. ");
+      read_key();
+      break;
+    case TransformStatus::read_failed: show_read_failed(source, note.c_str()); break;
+    default: show_write_failed(destination, note.c_str()); break;
   }
 }
 
@@ -207,18 +290,18 @@ uint16_t show_same_names(const char* name) {
                        "Error!  Both the input and output files can't have the same name!");
 }
 
-uint16_t show_write_failed(const char* name) {
+uint16_t show_write_failed(const char* name, const char* note) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
   return show_name_box("Couldn't Write File", kHelpWriteFailed, first.c_str(),
-                       "Error!  Could not write the output file.  Please recheck system!");
+                       "Error!  Could not write the output file.  Please recheck system!", empty_as_none(note));
 }
 
-uint16_t show_read_failed(const char* name) {
+uint16_t show_read_failed(const char* name, const char* note) {
   const std::string first = std::string("File Name: ") + name;
   beep_error();
   return show_name_box("Couldn't Read File", kHelpWriteFailed, first.c_str(),
-                       "Error!  Could not read the input file.  Please recheck system!");
+                       "Error!  Could not read the input file.  Please recheck system!", empty_as_none(note));
 }
 
 void process_file(PathText& source, PathText& destination, const char* key, uint8_t method) {
@@ -244,14 +327,17 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
 
   char masked[kKeyTextSize];
   mask_key(key, masked);
-  const TransformSettings settings{key, static_cast<CipherMethod>(method), work_mode};
-  const TransformResult result = transform_file(input, output.file(), settings, [&](const BlockTrace& block) {
-    // The screen goes out at most about 30 times a second, and each block's
-    // trace clears the one before: only a trace that will be seen is drawn,
-    // the first, the last (it is never full) and one each time the screen is due.
-    if (block.number == 1 || block.size < kCipherBlockBytes || pc::output_due())
-      print_block_trace(block, source, destination, masked);
-  });
+  TraceBoard trace(source, destination, masked);
+  TransformResult result;
+  // The loop runs on a thread of its own, so that the trace is drawn several
+  // times a second however slow the source, and Esc stops it at its next
+  // chunk; every other key typed meanwhile waits for "Press any key".
+  run_watched(
+      [&](const StopRequest& stop) {
+        const TransformSettings settings{key, static_cast<CipherMethod>(method), work_mode, &stop};
+        result = transform_file(input, output.file(), settings, [&](const BlockTrace& block) { trace.tell(block); });
+      },
+      [&] { trace.draw(); });
   input.close();
-  report_outcome(result, source, destination, output);
+  report_outcome(result, source, destination, output, work_mode != 'E');
 }

@@ -14,8 +14,9 @@
 // Both names are upper-cased and trimmed in place; the destination may be
 // renamed by the user at the overwrite question. The output is complete or
 // absent: it is written to a temporary beside the destination and renamed
-// over it only when every byte is written; any failure leaves the
-// destination as it was. A destination that is the
+// over it only when every byte is written; any failure, and Esc while the
+// file is processed, leaves the destination as it was and removes the
+// temporary (one that cannot be removed is named in the report). A destination that is the
 // source, by its text or as the same file reached through another name, is
 // refused with the "Identical File Names" box before anything is opened.
 void process_file(PathText& source, PathText& destination, const char* key, uint8_t method);
@@ -47,7 +48,8 @@ int confirm_overwrite(PathText& destination, const char* source = nullptr, Outpu
 void show_block_trace(const BlockTrace& block, const char* source, const char* destination, const char* key);
 
 // The error boxes of processing; each beeps, names the file and returns the
-// key that closed it.
+// key that closed it. A note, when given and not empty, is added below the
+// error (a temporary that could not be removed).
 uint16_t show_same_names(const char* name);
-uint16_t show_write_failed(const char* name);
-uint16_t show_read_failed(const char* name);
+uint16_t show_write_failed(const char* name, const char* note = nullptr);
+uint16_t show_read_failed(const char* name, const char* note = nullptr);

@@ -26,6 +26,10 @@ Buffer take_buffer(std::size_t size) {
   }
 }
 
+bool stop_asked(const TransformSettings& settings) {
+  return settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed);
+}
+
 // Calls `each(at, n)` for the blocks of a chunk of `count` bytes in turn. A
 // chunk shorter than the chunks before it (`last`) is the file's last: it
 // ends with the block that is not full, of 0 bytes when the file ends on a
@@ -88,6 +92,10 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
                                   const BlockObserver& observer, uint8_t* buffer, std::size_t capacity) {
   TransformResult result;
   for (;;) {
+    if (stop_asked(settings)) {
+      result.status = TransformStatus::stopped;
+      return result;
+    }
     const int64_t got = fill_chunk(source, buffer, capacity);
     if (got < 0) {
       result.status = TransformStatus::read_failed;
@@ -118,8 +126,14 @@ std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& 
   // Counted on both threads, read here once they have ended.
   std::atomic<uint64_t> bytes_read = 0;
   std::atomic<uint64_t> bytes_written = 0;
+  // A stop is met as a read that fails: no lane takes another chunk.
+  std::atomic<bool> stopped = false;
   const LanesResult lanes = run_chunk_lanes(
       [&](uint64_t offset, uint8_t* buffer, std::size_t capacity, int& error) {
+        if (stop_asked(settings)) {
+          stopped = true;
+          return int64_t{-1};
+        }
         // Short only at the end of the file: the call reads on after a short read.
         const int32_t got = dos::read_file_at(source.handle(), static_cast<int64_t>(offset) + source_start, buffer,
                                               static_cast<uint32_t>(capacity));
@@ -144,7 +158,8 @@ std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& 
   if (lanes.end == LanesEnd::no_memory || lanes.end == LanesEnd::not_started) return std::nullopt;
   result.bytes_read = bytes_read;
   result.bytes_written = bytes_written;
-  if (lanes.end == LanesEnd::read_failed) result.status = TransformStatus::read_failed;
+  if (lanes.end == LanesEnd::read_failed)
+    result.status = stopped ? TransformStatus::stopped : TransformStatus::read_failed;
   if (lanes.end == LanesEnd::write_failed) result.status = TransformStatus::write_failed;
   result.error = lanes.error;
   if (result.status == TransformStatus::done) {

@@ -4,6 +4,7 @@
 // on its own, and the result is written to an open destination. The screen
 // command and the command line use this one loop, so both write the same
 // bytes for the same file, key, method and mode.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,9 @@ struct TransformSettings {
   const char* key;      // 1 to 40 characters
   CipherMethod method;  // 1 to 5
   WorkMode mode;        // 'E' encrypts, anything else decrypts
+  // When given and set (from another thread), the loop stops before it
+  // reads its next chunk.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 enum class TransformStatus : uint8_t {
@@ -30,6 +34,7 @@ enum class TransformStatus : uint8_t {
   read_failed,   // the source reported an error
   write_failed,  // the destination reported an error or stored fewer bytes than asked
   no_memory,     // not even one block's buffer could be had
+  stopped,       // asked to stop before the source's end: the output is a part
 };
 
 struct TransformResult {
@@ -48,7 +53,9 @@ struct BlockTrace {
 };
 using BlockObserver = std::function<void(const BlockTrace&)>;
 
-// Runs the loop from the current positions of both files. A read that
+// Runs the loop from the current positions of both files. A stop asked for
+// is met before the next chunk is read (on either thread), so what was
+// written is whole chunks, and the result is `stopped`. A read that
 // brings fewer bytes than asked is followed by another: only a read of 0
 // bytes ends the file, and a read that fails anywhere fails the loop (the
 // source may be a pipe or a network file that delivers in pieces, and an

@@ -45,6 +45,8 @@ uint16_t bios_read_key() { return key_code(pc::bios_keyboard_read()); }
 
 int key_waiting() { return pc::bios_keyboard_ready() ? 1 : 0; }
 
+bool take_waiting_key(uint16_t code) { return pc::bios_keyboard_take(code); }
+
 uint16_t read_key() {
   for (;;) {
     uint16_t code = bios_read_key();

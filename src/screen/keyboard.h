@@ -21,6 +21,10 @@ void set_context_help_handler(ContextHelpHandler handler);
 uint16_t bios_read_key();
 // 1 when a keystroke is waiting (it stays in the buffer), 0 otherwise.
 int key_waiting();
+// Takes the first waiting keystroke with this key code out of the buffer
+// and tells whether there was one; every other key waits, in order, for the
+// next prompt. Never waits itself.
+bool take_waiting_key(uint16_t code);
 // The next key code; F1 runs the context help and is never returned
 // (except inside help itself).
 uint16_t read_key();

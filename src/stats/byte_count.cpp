@@ -20,12 +20,13 @@ void count_bytes(ByteCounts& counts, std::span<const uint8_t> bytes) {
   byte_count::count_portable(counts, bytes.data() + counted, bytes.size() - counted);
 }
 
-bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress) {
+bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress,
+                const std::atomic<bool>* stop) {
   // Two parts only when a second processor is there to count one: on a single
   // one the threads would take turns and only add their switching.
   const int64_t position = dos::seek_file64(file.handle(), 0, 1);
   const int64_t length = file.length64();
   const bool big = position >= 0 && length - position >= static_cast<int64_t>(kTwoPartBytes);
   const byte_count::Plan plan{.two_parts = big && host::usable_cpus() >= 2};
-  return byte_count::count_file_planned(file, counts, progress, plan);
+  return byte_count::count_file_planned(file, counts, progress, plan, stop);
 }

@@ -213,14 +213,16 @@ Outcome count_source(const ReadAt& read_at, uint64_t start, uint64_t expected, B
   return count_two_parts(read_at, start, expected, counts, progress, chunk);
 }
 
-bool count_file_planned(const dos::File& file, ByteCounts& counts, const CountProgress& progress, const Plan& plan) {
+bool count_file_planned(const dos::File& file, ByteCounts& counts, const CountProgress& progress, const Plan& plan,
+                        const std::atomic<bool>* stop) {
   const int handle = file.handle();
+  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   if (plan.two_parts) {
     const int64_t start = dos::seek_file64(handle, 0, 1);
     const int64_t length = dos::file_length64(handle);
     if (start >= 0 && length >= 0) {
-      const ReadAt read_at = [handle](uint64_t offset, uint8_t* buffer, uint32_t count) {
-        return dos::read_file_at(handle, static_cast<int64_t>(offset), buffer, count);
+      const ReadAt read_at = [handle, stopped](uint64_t offset, uint8_t* buffer, uint32_t count) {
+        return stopped() ? -1 : dos::read_file_at(handle, static_cast<int64_t>(offset), buffer, count);
       };
       const uint64_t expected = length > start ? static_cast<uint64_t>(length - start) : 0;
       const Outcome outcome = count_source(read_at, static_cast<uint64_t>(start), expected, counts, progress, plan);
@@ -229,8 +231,8 @@ bool count_file_planned(const dos::File& file, ByteCounts& counts, const CountPr
     }
   }
   // Read in order from the file's position, which moves with the reads.
-  const ReadAt read_next = [handle](uint64_t, uint8_t* buffer, uint32_t count) {
-    return dos::read_file(handle, buffer, count);
+  const ReadAt read_next = [handle, stopped](uint64_t, uint8_t* buffer, uint32_t count) {
+    return stopped() ? -1 : dos::read_file(handle, buffer, count);
   };
   return count_source(read_next, 0, 0, counts, progress, Plan{.two_parts = false, .chunk_bytes = plan.chunk_bytes}).ok;
 }

@@ -4,6 +4,7 @@
 // and the back on a second thread taking blocks from the end, until they meet,
 // each into counts of its own that are summed at the end. count_file picks the
 // plan from the file and the machine; tests force either.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -46,6 +47,8 @@ Outcome count_source(const ReadAt& read_at, uint64_t start, uint64_t expected, B
 // count_file with the plan given rather than chosen. The two parts need the
 // file's position and length; without them (a pipe) the count runs on one
 // thread. On the two-part plan the position is left after the bytes counted.
-bool count_file_planned(const dos::File& file, ByteCounts& counts, const CountProgress& progress, const Plan& plan);
+// A stop asked for (count_file) fails every read from then on.
+bool count_file_planned(const dos::File& file, ByteCounts& counts, const CountProgress& progress, const Plan& plan,
+                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace byte_count

@@ -6,6 +6,7 @@
 // Everything is counted in 64 bits and the figures are exact for any count,
 // so a file of any size gives the figures of their definitions.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,7 +58,10 @@ using CountProgress = std::function<void(uint64_t counted)>;
 // is read and counted by two threads at once, this one from the start and one
 // started for the count alone from the end, until they meet; `progress` is
 // called on this thread all the same.
-bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress = {});
+// `stop`, when given and set (from another thread), ends the count before
+// its next read, as a read error would: the counts are then a part.
+bool count_file(const dos::File& file, ByteCounts& counts, const CountProgress& progress = {},
+                const std::atomic<bool>* stop = nullptr);
 
 ByteFigures byte_figures(const ByteCounts& counts);
 

@@ -1,6 +1,7 @@
 #include "stats/file_stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/dos/dos_files.h"
@@ -10,6 +11,7 @@
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
 #include "screen/video.h"
+#include "screen/watched_work.h"
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "state/config_record.h"
@@ -20,10 +22,9 @@
 
 namespace {
 
-// A count that has run this long shows how far it has got, and then redraws
-// that a few times a second (in clock ticks of about 55 ms).
+// A count that has run this long (in clock ticks of about 55 ms) shows how
+// far it has got, and from then on that moves each time the screen is drawn.
 constexpr uint32_t kQuietTicks = 9;
-constexpr uint32_t kProgressEveryTicks = 4;
 
 // How far a long count has got, as a share of the file's size, written just
 // after the reading line's text, so that nothing after it moves.
@@ -37,11 +38,8 @@ class ReadingProgress {
         started_(pc::bios_tick_count()) {}
 
   void operator()(uint64_t counted) {
-    const uint32_t now = pc::bios_tick_count();
-    if (size_ <= 0 || now - started_ < kQuietTicks) return;
-    if (shown_ && now - last_shown_ < kProgressEveryTicks) return;
-    show(counted);
-    last_shown_ = now;
+    if (size_ <= 0 || pc::bios_tick_count() - started_ < kQuietTicks) return;
+    if (!shown_ || counted != last_counted_) show(counted);
   }
 
   // Once a share has been shown, the last one stands when the count is over.
@@ -56,7 +54,7 @@ class ReadingProgress {
     win_goto(&window_, row_, column_);
     win_printf("%4d%%", percent);
     shown_ = true;
-    pc::present();
+    last_counted_ = counted;
   }
 
   TextWindow& window_;
@@ -64,19 +62,32 @@ class ReadingProgress {
   int row_;
   int column_;
   uint32_t started_;
-  uint32_t last_shown_ = 0;
+  uint64_t last_counted_ = 0;
   bool shown_ = false;
 };
 
 // The two pages of an open file; the window is open and active.
 void show_file(TextWindow& window, const char* name, const dos::File& file) {
   win_printf("   Reading the file ...");
-  // The window and its line are on the terminal before a long count starts.
-  pc::present();
   ByteCounts counts;
   ReadingProgress progress(window, file.length64());
-  // A read error ends the counting; the figures are those of what was read.
-  (void)count_file(file, counts, [&](uint64_t counted) { progress(counted); });
+  std::atomic<uint64_t> counted{0};
+  // The count runs on a thread of its own, so that the reading line moves
+  // however slow the file, and Esc stops it at its next read; a read error
+  // ends the counting, and the figures are those of what was read.
+  const bool escaped = run_watched(
+      [&](const StopRequest& stop) {
+        (void)count_file(
+            file, counts, [&](uint64_t total) { counted.store(total, std::memory_order_relaxed); }, &stop);
+      },
+      [&] { progress(counted.load(std::memory_order_relaxed)); });
+  if (escaped) {
+    // Nothing to show for a part of the file: back to the menu, as Esc at the table.
+    win_printf("\n\n   Cancelled with Esc.  The file was not read to its end.");
+    win_printf("\n\n Press any key to continue. ");
+    read_key();
+    return;
+  }
   progress.finish(counts.total);
   win_printf("  Calculating file statistics ...");
   const ByteFigures figures = byte_figures(counts);

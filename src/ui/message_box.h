@@ -6,5 +6,8 @@
 #include <cstdint>
 
 // Shows the box on the secondary background, centred, with F1 help for the
-// one location; returns the key that closed it.
-uint16_t show_name_box(const char* title, uint16_t help_id, const char* first_line, const char* second_line);
+// one location; returns the key that closed it. A note, when given, follows
+// the second line: its lines are parted by '\n', and one too long for a row
+// goes on in the next.
+uint16_t show_name_box(const char* title, uint16_t help_id, const char* first_line, const char* second_line,
+                       const char* note = nullptr);

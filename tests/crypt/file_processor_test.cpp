@@ -19,6 +19,7 @@
 #include "screen/window.h"
 #include "state/options_texts.h"
 #include "support/headless.h"
+#include "support/screen_snapshot.h"
 
 namespace {
 
@@ -63,11 +64,58 @@ TEST_F(ProcessorTest, TracesEveryBlockWithTheKeyMaskedAndWaitsForAKey) {
   EXPECT_TRUE(end.shows("- writing 7 bytes to destination file")) << end.screen;
   EXPECT_TRUE(end.shows("Press any key to continue.")) << end.screen;
   EXPECT_EQ(end.help, 150);
-  // The screen goes out when the program waits, not once per block.
-  EXPECT_LE(backend.presents() - presents_before, 3);
+  // The screen goes out a few times a second and when the program waits,
+  // not once per block.
+  EXPECT_LT(backend.presents() - presents_before, 20);
   EXPECT_TRUE(dir.read("OUT.ENC") == cryptest::expected_output(bytes, "Secret7", 1, 'E'));
   EXPECT_EQ(help_location.count, 0);
   EXPECT_FALSE(testsupport::screen_dump().find("Processing Files") != std::string::npos);
+}
+
+TEST_F(ProcessorTest, EscStopsTheWorkWithNothingWrittenAndSaysSo) {
+  const std::vector<uint8_t> bytes = plain(40 * 16384);
+  dir.write("OLD.ENC", {1, 2, 3});
+  // A new destination, and one the user agreed to replace.
+  struct Case {
+    const char* to;
+    std::vector<Keys> steps;
+  };
+  const Case cases[] = {{"NEW.ENC", {{'x'}}}, {"OLD.ENC", {{'y', kEsc}, {'x'}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    if (c.steps.size() == 1) backend.push_key(kEsc);  // typed as the work starts
+    script(c.steps);
+    process(dir.dos("PLAIN.TXT"), dir.dos(c.to));
+    ASSERT_EQ(waits.size(), c.steps.size());
+    const cryptest::Waited& end = waits.back();
+    EXPECT_TRUE(end.shows("*** Block 1 ***")) << end.screen;
+    EXPECT_TRUE(end.shows(" Cancelled with Esc.  No output file was written.")) << end.screen;
+    EXPECT_TRUE(end.shows("Press any key to continue.")) << end.screen;
+    EXPECT_EQ(end.help, 150);
+    EXPECT_TRUE(all_steps_used());
+  }
+  EXPECT_FALSE(dir.exists("NEW.ENC"));
+  EXPECT_TRUE(dir.read("OLD.ENC") == std::vector<uint8_t>({1, 2, 3}));
+  EXPECT_TRUE(dir.read("PLAIN.TXT") == bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}), 2) << "no temporary left";
+}
+
+TEST_F(ProcessorTest, KeyTypedBeforeEscAnswersTheNextPrompt) {
+  plain(40 * 16384);
+  backend.record_frames(true);
+  backend.push_keys({'q', kEsc});
+  script({});  // no wait at all: the q answers "Press any key"
+  process(dir.dos("PLAIN.TXT"), dir.dos("NEW.ENC"));
+  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(backend.keys_left(), 0u);
+  bool told = false;
+  for (const pc::VideoFrame& frame : backend.frames()) {
+    const testsupport::Shot shot{frame};
+    for (int row = 0; row < pc::kScreenRows; ++row)
+      told = told || shot.text(row).find("Cancelled with Esc.") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(dir.exists("NEW.ENC"));
 }
 
 TEST_F(ProcessorTest, BlockNumbersGoOnPast16Bits) {

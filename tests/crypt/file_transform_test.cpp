@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "scratch_dir.h"
@@ -163,6 +165,35 @@ TEST(FileTransform, ObserverThatThrowsStopsTheLoopCleanly) {
                                 if (block.number == 3) throw std::runtime_error("stop");
                               }),
                std::runtime_error);
+}
+
+// A stop asked for (the screen's Esc) ends the loop before the next chunk is
+// read: in turn (two chunks), asked for while the first chunk is told; on two
+// threads (eight chunks, where the second thread may be chunks ahead of what
+// is told), asked for before the start.
+TEST(FileTransform, StopAskedForEndsTheLoopBeforeTheNextChunk) {
+  const ScratchDir dir;
+  struct Case {
+    std::size_t chunks;
+    uint64_t stop_at_block;  // 0: before the start
+    uint64_t written;
+  };
+  for (const Case c : {Case{2, 3, kTransformChunkBytes}, Case{8, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.chunks) + " chunks");
+    const std::size_t size = c.chunks * kTransformChunkBytes + 9;
+    dir.write("IN.BIN", cryptest::sample_bytes(size));
+    std::atomic<bool> stop = c.stop_at_block == 0;
+    dos::File source = dos::File::open(dir.dos("IN.BIN").c_str(), dos::Access::read);
+    dos::File destination = dos::File::create(dir.dos("OUT.BIN").c_str());
+    TransformSettings settings{"K", 1, 'E'};
+    settings.stop = &stop;
+    const TransformResult result = transform_file(source, destination, settings, [&](const BlockTrace& block) {
+      if (block.number == c.stop_at_block) stop = true;
+    });
+    EXPECT_EQ(result.status, TransformStatus::stopped);
+    EXPECT_EQ(result.bytes_written, c.written);
+    EXPECT_EQ(result.blocks * kCipherBlockBytes, c.written);
+  }
 }
 
 // With one processor the loop reads, transforms and writes in turn; with more

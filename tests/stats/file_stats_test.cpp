@@ -236,6 +236,21 @@ TEST_F(FileStatsTest, EscAtTheTableSkipsTheHistogram) {
   EXPECT_EQ(uitest::snapshot(), before);
 }
 
+TEST_F(FileStatsTest, EscWhileReadingStopsTheCountAndSaysSo) {
+  uitest::fill_screen_with_pattern();
+  const uitest::Screen before = uitest::snapshot();
+  dir.write("DATA.BIN", std::string(std::size_t{3} << 20, 'A'));
+  backend.push_key(keycode::esc);  // typed while the file is read
+  const auto shots = stats("DATA.BIN", {'x'});
+  ASSERT_EQ(shots.size(), 1u);
+  const Shot& shot = shots[0];
+  EXPECT_EQ(shot.line(0), "   Reading the file ...");
+  EXPECT_EQ(shot.line(2), "   Cancelled with Esc.  The file was not read to its end.");
+  EXPECT_EQ(shot.line(4), " Press any key to continue.");
+  EXPECT_EQ(shot.text(0).find("Calculating"), std::string::npos);
+  EXPECT_EQ(uitest::snapshot(), before);
+}
+
 TEST_F(FileStatsTest, EachPageHasItsHelpAndTheCallersComesBack) {
   set_help_location({20});
   cursor_normal();

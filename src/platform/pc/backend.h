@@ -27,6 +27,10 @@ class Backend {
   // True when a key code is ready; never blocks and never takes the key.
   // Mouse events ahead of it are dropped, as wait_key would.
   virtual bool key_ready() = 0;
+  // Takes the first waiting key whose code is `code` out of the buffer, and
+  // tells whether there was one; every other key stays where it was, in
+  // order. Never blocks.
+  virtual bool take_key(uint16_t code) = 0;
   // Waits for the next key or mouse event, in the order they came.
   virtual InputEvent wait_input() = 0;
 

@@ -27,4 +27,13 @@ bool HeadlessBackend::key_ready() {
   return !keys_.empty();
 }
 
+bool HeadlessBackend::take_key(uint16_t code) {
+  for (auto at = keys_.begin(); at != keys_.end(); ++at) {
+    if (at->is_mouse || at->key != code) continue;
+    keys_.erase(at);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace pc

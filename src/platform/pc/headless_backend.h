@@ -61,6 +61,7 @@ class HeadlessBackend final : public Backend {
   bool has_color() const override { return color_; }
   void present(const VideoFrame& frame) override;
   bool key_ready() override;
+  bool take_key(uint16_t code) override;
   InputEvent wait_input() override;
   uint64_t now_us() override { return clock_us_; }
   void sleep_us(uint64_t us) override { clock_us_ += us; }

@@ -31,6 +31,8 @@ struct Machine {
   bool timer_expect_high = false;
   uint8_t port61 = 0;
   CriticalErrorHandler critical_vector = &dos_default_critical_handler;
+  int held = 0;  // DrawAtOnce objects alive
+  int mono_highlight = kNoHighlight;
 };
 
 Machine machine;
@@ -48,13 +50,14 @@ VideoFrame make_frame() {
   frame.cursor_start = machine.cursor_start;
   frame.cursor_end = machine.cursor_end;
   frame.monochrome = machine.mode == 7;
+  frame.highlight_background = machine.mono_highlight;
   return frame;
 }
 
 void clear_screen() { machine.video.fill(kBlankCell); }
 
 void note_output() {
-  if (machine.backend != nullptr && output_due()) present();
+  if (machine.backend != nullptr && machine.held == 0 && output_due()) present();
 }
 
 }  // namespace
@@ -162,6 +165,8 @@ uint16_t bios_keyboard_read() {
 
 bool bios_keyboard_ready() { return require_backend().key_ready(); }
 
+bool bios_keyboard_take(uint16_t code) { return require_backend().take_key(code); }
+
 InputEvent read_input() {
   present();
   return require_backend().wait_input();
@@ -229,6 +234,15 @@ void present() {
   b.present(make_frame());
   machine.last_present_us = b.now_us();
 }
+
+DrawAtOnce::DrawAtOnce() { ++machine.held; }
+
+DrawAtOnce::~DrawAtOnce() {
+  if (--machine.held == 0 && machine.backend != nullptr) present();
+}
+
+void set_monochrome_highlight(int background) { machine.mono_highlight = background & 7; }
+void clear_monochrome_highlight() { machine.mono_highlight = kNoHighlight; }
 
 void frame_step() {
   present();

@@ -58,6 +58,10 @@ uint16_t bios_equipment_word();  // interrupt 11h
 uint16_t bios_keyboard_read();
 // Service 01h: whether a key waits; the key stays in the buffer.
 bool bios_keyboard_ready();
+// Takes the first waiting key code equal to `code` out of the buffer, and
+// tells whether there was one; the keys before and after it stay, in order,
+// for whoever reads next. Never waits.
+bool bios_keyboard_take(uint16_t code);
 // The mouse beside the keyboard: waits for the next key or mouse event, in
 // the order they came. The screen is presented first. The two services above
 // pass over mouse events, so a screen that reads keys never sees one.
@@ -80,9 +84,27 @@ void present();
 // at most about 30 times a second while the program writes without waiting,
 // so what is drawn and overwritten in between is never seen.
 bool output_due();
+// While one lives, what is written to video memory is not presented on its
+// own: a picture drawn in several steps (a window cleared, then its lines)
+// goes out whole when the last one goes, never half-drawn.
+class DrawAtOnce {
+ public:
+  DrawAtOnce();
+  ~DrawAtOnce();
+  DrawAtOnce(const DrawAtOnce&) = delete;
+  DrawAtOnce& operator=(const DrawAtOnce&) = delete;
+};
 // One step of an animation: present, then hold the picture for a short
 // frame time so that the effect is seen.
 void frame_step();
+
+// ---- Monochrome display ----
+// On a monochrome display, the background that marks a selection (the
+// highlight bars, the answer fields): cells on it are shown in reverse video
+// and no others are, whatever colour numbers the program writes. Nothing
+// (the default) keeps the adapter's own rule, which reverses background 7.
+void set_monochrome_highlight(int background);
+void clear_monochrome_highlight();
 
 // ---- DOS process services, interrupt 21h ----
 uint8_t dos_major_version();

@@ -13,6 +13,8 @@ inline constexpr int kScreenCells = kScreenRows * kScreenColumns;
 // hides the cursor), CL = end line.
 inline constexpr uint8_t kCursorHideBit = 0x20;
 
+inline constexpr int kNoHighlight = -1;
+
 struct VideoFrame {
   std::array<uint16_t, kScreenCells> cells{};  // attribute << 8 | character
   uint8_t cursor_row = 0;
@@ -20,6 +22,9 @@ struct VideoFrame {
   uint8_t cursor_start = 6;  // CH, hide bit included
   uint8_t cursor_end = 7;    // CL
   bool monochrome = false;   // video mode 7: monochrome attribute rules
+  // Monochrome only: the background (0-7) shown in reverse video, as the
+  // program's selection; kNoHighlight keeps the adapter's rule (background 7).
+  int highlight_background = kNoHighlight;
 
   bool cursor_visible() const { return (cursor_start & kCursorHideBit) == 0; }
   // A cursor whose shape covers more than the bottom two lines shows as a block.

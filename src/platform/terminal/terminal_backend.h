@@ -48,6 +48,7 @@ class TerminalBackend final : public pc::Backend {
   bool has_color() const override { return colors_ >= 8; }
   void present(const pc::VideoFrame& frame) override;
   bool key_ready() override;
+  bool take_key(uint16_t code) override;
   pc::InputEvent wait_input() override;
   uint64_t now_us() override;
   void sleep_us(uint64_t us) override;

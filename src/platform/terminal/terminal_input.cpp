@@ -77,4 +77,16 @@ bool TerminalBackend::key_ready() {
   return !keys_.empty() && !too_small_;
 }
 
+bool TerminalBackend::take_key(uint16_t code) {
+  start();
+  pump_input(0);
+  if (too_small_) return false;
+  for (auto at = keys_.begin(); at != keys_.end(); ++at) {
+    if (at->is_mouse || at->key != code) continue;
+    keys_.erase(at);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace terminal

@@ -49,8 +49,11 @@ void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
   short pair = 0;
   if (shown_.monochrome || colors_ < 8) {
     // Monochrome rules: background 7 is reverse video, foreground 1
-    // underlined, bit 3 bright.
-    if ((background & 7) == 7) attrs |= A_REVERSE;
+    // underlined, bit 3 bright. When the program names the background of
+    // its selection, that background and no other is reverse video, so the
+    // selection shows whatever colours the configuration holds.
+    const int reversed = shown_.highlight_background != pc::kNoHighlight ? shown_.highlight_background : 7;
+    if ((background & 7) == reversed) attrs |= A_REVERSE;
     if ((foreground & 7) == 1) attrs |= A_UNDERLINE;
     if (foreground & 8) attrs |= A_BOLD;
   } else {
@@ -92,8 +95,10 @@ void TerminalBackend::present(const pc::VideoFrame& frame) {
     shown_valid_ = false;
     return;
   }
-  bool mode_changed = frame.monochrome != shown_.monochrome;
+  bool mode_changed =
+      frame.monochrome != shown_.monochrome || frame.highlight_background != shown_.highlight_background;
   shown_.monochrome = frame.monochrome;
+  shown_.highlight_background = frame.highlight_background;
   int rows = LINES < pc::kScreenRows ? LINES : pc::kScreenRows;
   int columns = COLS < pc::kScreenColumns ? COLS : pc::kScreenColumns;
   for (int row = 0; row < rows; ++row) {
