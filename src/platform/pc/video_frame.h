@@ -2,6 +2,9 @@
 // What the display shows: the 80 x 25 text cells plus the hardware cursor.
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "platform/pc/host_text.h"
 
 namespace pc {
 
@@ -20,6 +23,8 @@ struct VideoFrame {
   uint8_t cursor_start = 6;  // CH, hide bit included
   uint8_t cursor_end = 7;    // CL
   bool monochrome = false;   // video mode 7: monochrome attribute rules
+  // Host texts whose cells still hold their stand-ins: shown over them.
+  std::vector<HostText> host_texts;
 
   bool cursor_visible() const { return (cursor_start & kCursorHideBit) == 0; }
   // A cursor whose shape covers more than the bottom two lines shows as a block.
