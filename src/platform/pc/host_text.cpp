@@ -78,13 +78,21 @@ struct Range {
 constexpr Range kCombining[] = {
     {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
     {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
-    {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+    {0x20D0, 0x20FF}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
 };
 
 constexpr Range kWide[] = {
     {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
     {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
     {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+
+// Characters that steer how a terminal lays out the text around them
+// (direction overrides and isolates, invisible joiners and marks, line and
+// paragraph separators, tags): a name could use them to show as another.
+constexpr Range kLayoutControls[] = {
+    {0x061C, 0x061C}, {0x200B, 0x200F}, {0x2028, 0x202E},   {0x2060, 0x206F},
+    {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
 };
 
 bool in(const Range* begin, const Range* end, char32_t code) {
@@ -104,7 +112,9 @@ std::vector<Shown> characters(std::string_view name) {
   for (std::size_t at = 0; at < name.size();) {
     char32_t code = decode(name, at);
     // Nothing that would move the terminal's cursor or change its state.
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xFFFD) code = '?';
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xFFFD ||
+        in(std::begin(kLayoutControls), std::end(kLayoutControls), code))
+      code = '?';
     const int width = column_width(code);
     if (width == 0) {
       if (out.empty()) {

@@ -22,8 +22,9 @@ struct HostText {
 };
 
 // A host name made ready for `room` columns: shortened in the middle with
-// "…" when it is wider; control characters and bytes that are no UTF-8 as
-// '?'.  `stand_in` holds one code page 437 byte per column it takes: ASCII
+// "…" when it is wider; control characters, characters that change the
+// terminal's layout (direction overrides, invisible marks) and bytes that
+// are no UTF-8 as '?'.  `stand_in` holds one code page 437 byte per column it takes: ASCII
 // as itself, '?' for anything else (two for a wide character).
 struct FittedText {
   std::string utf8;

@@ -28,6 +28,7 @@ TEST(HostText, NamesFitTheirRoomCutInTheMiddle) {
       {"e\xCC\x81t\xC3\xA9", 10, "e\xCC\x81t\xC3\xA9", "et?"},                            // a combining accent takes no column
       {"tab\there\x1B[2J\n", 20, "tab?here?[2J?", "tab?here?[2J?"},                      // controls never reach the terminal
       {"bad\xFF\xC3", 10, "bad??", "bad??"},                                              // no UTF-8
+      {"evil\xE2\x80\xAEtxt.exe", 20, "evil?txt.exe", "evil?txt.exe"},                // no direction override
   };
   // clang-format on
   for (const auto& c : cases) {
