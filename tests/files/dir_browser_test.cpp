@@ -335,6 +335,15 @@ TEST_F(BrowserListedFileTest, WipeOfAnAliasTakesTheListedFileNotANewcomerThatSor
   EXPECT_EQ(dir.read(".witness"), std::string(3000, '\xF6'));
   EXPECT_EQ(dir.read("longname_a.txt"), "newcomer");
   EXPECT_STREQ(dir_table.entries[0].name, "  Deleted");
+  // The window named the host file beside the path it deleted.
+  const std::string deleting = " Deleting " + dir.dos("LO91FD~1.TXT") + " (longname_b.txt)";
+  bool named = false;
+  for (const auto& frame : backend.frames()) {
+    std::string row;
+    for (int c = 6; c < 74; ++c) row += static_cast<char>(frame.cells[static_cast<std::size_t>(18 * 80 + c)] & 0xFF);
+    named = named || row.find(deleting) != std::string::npos;
+  }
+  EXPECT_TRUE(named) << deleting;
 }
 
 TEST_F(BrowserListedFileTest, AnEntryWhoseNameNowReachesAnotherFileIsAMissingFile) {

@@ -1,9 +1,9 @@
 #include "platform/dos/typed_names.h"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/dos_names.h"
 
@@ -20,7 +20,9 @@ struct Note {
 };
 
 std::mutex notes_mutex;
-std::deque<Note> notes;  // newest first
+// Newest first. A vector takes no memory until the first note, so the
+// program starts even where no allocation succeeds.
+std::vector<Note> notes;
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -70,7 +72,7 @@ void note_typed_name(std::string_view proposed, std::string_view typed) noexcept
     std::copy(proposal.begin(), proposal.begin() + static_cast<std::ptrdiff_t>(same), spelling.begin());
     std::string key = upper(typed);
     drop_locked(key);
-    notes.push_front(Note{std::move(key), std::move(spelling)});
+    notes.insert(notes.begin(), Note{std::move(key), std::move(spelling)});
     if (notes.size() > kMaxNotes) notes.pop_back();
   } catch (...) {
     // Without memory the name is looked up as DOS would, case-blind.
