@@ -10,6 +10,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/host/host_files.h"
 #include "platform/host/secret_text.h"
+#include "platform/pc/fixed_text.h"
 #include "platform/pc/key_codes.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
@@ -40,9 +41,12 @@ uint16_t ask_config_name(ScopedWindow& window, const char* title) {
   cursor_normal();
   show_cursor(1);
   win_printf("\n  Configuration file? ");
+  PathText proposed;
+  copy_text(proposed, config_file_name);
   const uint16_t key = edit_field(config_file_name, file_name_chars, kFileNameFieldWidth, 0, keycode::enter,
                                   keycode::enter, keycode::enter);
-  to_upper(config_file_name);
+  // Saved and read under the name as typed; the field shows it upper-cased.
+  upper_case_name_field(config_file_name, proposed);
   return key;
 }
 

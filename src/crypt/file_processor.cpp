@@ -175,7 +175,7 @@ bool ask_erase_or_rename(PathText& name, const char* source, uint16_t& last_key,
           edit_field(typed, file_name_chars, kFileNameFieldWidth, 0, keycode::enter, keycode::enter, keycode::enter);
       if (last_key == keycode::esc) return false;
       trim_spaces(typed);
-      to_upper(typed);
+      upper_case_name_field(typed, name);
       if (source != nullptr && same_target(typed, source)) {
         // Erasing that name would erase the file being read.
         show_same_names(typed);

@@ -14,6 +14,7 @@
 #include "screen/window.h"
 #include "screen/window_output.h"
 #include "state/config_record.h"
+#include "state/file_texts.h"
 #include "state/help_location.h"
 #include "state/help_page_ids.h"
 #include "state/method_names.h"
@@ -110,6 +111,8 @@ int options_dialog(const char* source, char mode) {
   work_mode = mode;
   fill_empty_key();
   PathText& destination = mode == 'E' ? encrypt_dest : decrypt_dest;
+  PathText proposed;
+  copy_text(proposed, destination);
 
   ScopedWindow window;
   const uint16_t text_attr = make_attribute(live_config.alternate_bg, live_config.main_text);
@@ -152,6 +155,8 @@ int options_dialog(const char* source, char mode) {
     }
   }
   fill_empty_key();
+  // The output is made under the name as typed; it is upper-cased for use.
+  if (last_key != keycode::esc) note_typed_name(proposed, destination);
   return last_key == keycode::esc ? 0 : 1;
 }
 

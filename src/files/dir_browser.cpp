@@ -7,8 +7,10 @@
 
 #include "files/dir_table.h"
 #include "files/wipe.h"
+#include "platform/dos/typed_names.h"
 #include "platform/pc/fixed_text.h"
 #include "screen/cursor.h"
+#include "screen/host_name.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
@@ -28,6 +30,9 @@ constexpr int kLineWidth = 34;
 constexpr int kPanelWidth = 77;
 // The heading's title stays inside its 80-column top frame line.
 constexpr std::size_t kMaxTitleLength = 76;
+// The host name on the list window's bottom line keeps a few frame
+// characters at each end.
+constexpr std::size_t kHostNameRoom = 68;
 
 constexpr const char* kExtensions[kListPageRows] = {
     ".DOC  Document -- ASCII text for viewing",    ".TXT  Text -- Text files are also ASCII",
@@ -49,6 +54,13 @@ std::string heading_title(int count) {
   const std::size_t room = kMaxTitleLength - 2 - head.size() - tail.size();
   if (pattern.size() > room) pattern = "..." + pattern.substr(pattern.size() - (room - 3));
   return TITLE_OPEN + head + pattern + tail + TITLE_CLOSE;
+}
+
+// Said on the key-help window's bottom line when the directory holds more
+// files than the table keeps.
+std::string cut_note(int count) {
+  return std::string{TITLE_OPEN} + " Only " + std::to_string(count) + " of the " + std::to_string(dir_files_found) +
+         " files in this directory are listed " + TITLE_CLOSE;
 }
 
 struct BrowserWindows {
@@ -79,6 +91,7 @@ bool open_windows(BrowserWindows& w, int count) {
   win_printf_attr(keys, text_attr, " Use the up arrow, down arrow, PgDn, PgUp, Home, End, ^Home, and ^End keys");
   win_printf_attr(keys, text_attr, "\n to move around within the directory. Use F1 to obtain more information.");
   win_printf_attr(keys, key_attr, "\n        D -> Dir sort         W -> Wipe file (secure file delete)");
+  if (dir_files_found > count) win_set_title(keys, TITLE_BOTTOM_CENTER, cut_note(count));
 
   TextWindow& list = w.list.get();
   for (int row = 0; row < kListPageRows; ++row) {
@@ -130,6 +143,14 @@ void draw_list(TextWindow& list, const ListPosition& at, int count, Drawn& drawn
   drawn.bar_index = at.top + at.row;
 }
 
+// The host name of the entry under the bar, on the list window's bottom
+// line; a wiped entry has none.
+void show_host_name(TextWindow& list, const DirEntry& entry) {
+  const dos::HostFile* file = listed_file(entry);
+  win_host_name_title(list, TITLE_BOTTOM_CENTER, kHostNameListing, file != nullptr ? file->name : std::string(),
+                      kHostNameRoom);
+}
+
 // The list row whose entry line is under a mouse event, or -1.
 int list_row_at(const TextWindow& list, const pc::MouseEvent& event) {
   const auto cell = win_interior_cell(list, event);
@@ -162,11 +183,13 @@ int16_t dir_browse(int16_t count) {
   }
   TextWindow& list = windows.list.get();
 
+  const HostNameSlot name_slot{kHostNameListing};
   ListPosition at;
   Drawn drawn;
   for (;;) {
     win_select(&list);
     draw_list(list, at, n, drawn);
+    show_host_name(list, dir_table.entries[at.top + at.row]);
     const pc::InputEvent input = read_input_upper();
     const uint16_t key = input.is_mouse ? mouse_in_list(at, input.mouse, list_row_at(list, input.mouse), n) : input.key;
     if ((input.is_mouse && key == 0) || move_in_list(at, key, n)) continue;
@@ -181,6 +204,8 @@ int16_t dir_browse(int16_t count) {
       case keycode::enter:
         copy_text(chosen_file, work_dir);
         path_join(chosen_file, dir_table.entries[selected].name);
+        // The name is the listing's now, whatever was typed under that text before.
+        dos::forget_typed_name(chosen_file);
         return static_cast<int16_t>(selected);
       case keycode::esc: cancel_flag = 1; return 0;
       default: beep_error(); break;

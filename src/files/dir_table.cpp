@@ -11,6 +11,7 @@
 #include "state/file_texts.h"
 
 DirTable dir_table{};
+int32_t dir_files_found = 0;
 PathText search_pattern = "*.*";
 
 namespace {
@@ -95,6 +96,7 @@ bool still_reaches_listed_file(const DirEntry& entry, const char* dos_path) {
 
 int16_t dir_scan(const char* pattern) {
   dir_table.count = 0;
+  dir_files_found = 0;
   listed_names.clear();
   // Mask 0: ordinary files only, read-only ones included; hidden and system
   // files, directories and the volume label never list.
@@ -106,7 +108,10 @@ int16_t dir_scan(const char* pattern) {
     remember_listed(entry, area);
     ++dir_table.count;
   } while (dir_table.count < kDirTableCapacity && dos::find_next(area));
-  // A search stopped at 500 entries keeps its slot until a newer one needs it.
+  // The rest are only counted: the listing tells how many it leaves out.
+  dir_files_found = dir_table.count;
+  if (dir_table.count == kDirTableCapacity)
+    while (dos::find_next(area)) ++dir_files_found;
   dir_sort(cmp_name_up);
   return dir_table.count;
 }

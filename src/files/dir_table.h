@@ -27,6 +27,10 @@ static_assert(sizeof(DirTable) == 4 + 500 * sizeof(DirEntry));
 // One table for the whole run, overwritten by every scan.
 extern DirTable dir_table;
 
+// How many files the last scan found, also those past the 500 the table
+// keeps, so that the listing can say when it is cut.
+extern int32_t dir_files_found;
+
 // The DOS pattern of the last scan (work_dir joined with "*.*").
 extern PathText search_pattern;
 
@@ -40,7 +44,8 @@ extern char sort_direction;
 void build_search_pattern();
 // Reads the ordinary files matching the pattern (no hidden or system files,
 // no directories) into the table, at most 500, sorted by name; returns how
-// many (0 when none or the search failed).
+// many (0 when none or the search failed). Files past the 500th are counted
+// in dir_files_found.
 int16_t dir_scan(const char* pattern);
 
 // The host file an entry of the last scan was listed for, found by the

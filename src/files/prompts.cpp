@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/pc/fixed_text.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/popup_guard.h"
@@ -51,6 +52,8 @@ uint16_t edit_name_field(PathText& text) {
 
 uint16_t ask_directory(char mode) {
   const PopupGuard guard{kHelpDirectoryPrompt, kHelpDirectoryListing};
+  PathText proposed;
+  copy_text(proposed, work_dir);
   ScopedWindow window;
   uint16_t key = keycode::esc;
   if (create_prompt_window(window, directory_title(mode),
@@ -64,12 +67,14 @@ uint16_t ask_directory(char mode) {
     // Without its window the prompt cannot ask: the command ends as after Esc.
     cancel_flag = 1;
   }
-  to_upper(work_dir);
+  upper_case_name_field(work_dir, proposed);
   return key;
 }
 
 void ask_file_name() {
   const PopupGuard guard{kHelpTypeName};
+  PathText proposed;
+  copy_text(proposed, chosen_file);
   ScopedWindow window;
   if (create_prompt_window(window, "What file would you like to use?",
                            "\n  Change the filename or press enter to use the default.  Use F1 for Help!",
@@ -82,7 +87,7 @@ void ask_file_name() {
     cancel_flag = 1;
   }
   trim_spaces(chosen_file);
-  to_upper(chosen_file);
+  upper_case_name_field(chosen_file, proposed);
 }
 
 uint16_t show_no_files(const char* pattern) {

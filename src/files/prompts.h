@@ -6,9 +6,11 @@
 
 // Edits work_dir in a "Where is the file ...?" prompt; mode 'E', 'D' or 'B'
 // picks the title (any other letter: none). The text is upper-cased, also
-// after Esc, which sets cancel_flag. Returns the key that ended the edit.
+// after Esc, which sets cancel_flag; the host keeps the spelling typed.
+// Returns the key that ended the edit.
 uint16_t ask_directory(char mode);
-// Edits chosen_file; the name is trimmed and upper-cased. Esc sets cancel_flag.
+// Edits chosen_file; the name is trimmed and upper-cased, the host keeping
+// the spelling typed. Esc sets cancel_flag.
 void ask_file_name();
 // Beeps and reports a directory pattern in which no file was found.
 uint16_t show_no_files(const char* pattern);

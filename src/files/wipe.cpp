@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "files/wipe_engine.h"
 #include "platform/pc/pc.h"
 #include "screen/cursor.h"
+#include "screen/host_name.h"
 #include "screen/popup_guard.h"
 #include "screen/scoped_window.h"
 #include "screen/sound.h"
@@ -23,7 +25,25 @@ constexpr uint16_t kErrorPauseTicks = 10;
 // About 2.7 seconds to read the last lines before the window goes.
 constexpr uint16_t kEndPauseTicks = 50;
 
-void show_step(const WipeStep& step, const char* path) {
+// The least room worth showing a host name in after "Deleting <path>".
+constexpr std::size_t kMinNameRoom = 8;
+
+// The host name of the file beside its DOS path, in brackets, where the line
+// has room for it; nothing when it is the DOS name itself.
+void show_host_name(std::string_view host_name, const char* path) {
+  if (host_name.empty() || active_window == nullptr) return;
+  const std::string_view dos_path(path);
+  const std::string_view dos_name = dos_path.substr(dos_path.find_last_of("\\:") + 1);
+  if (host_name == dos_name) return;
+  const int used = (win_get_cursor(*active_window) & 0xFF) + 3;  // a blank and the two brackets
+  const int room = window_width(*active_window) - used;
+  if (room < static_cast<int>(kMinNameRoom)) return;
+  win_printf(" (");
+  win_print_host_name(kHostNameWipe, host_name, static_cast<std::size_t>(room));
+  win_printf(")");
+}
+
+void show_step(const WipeStep& step, const char* path, std::string_view host_name) {
   switch (step.kind) {
     case WipeStep::pattern_starts:
       win_printf("\n On pass %d of %d  Length: %lluK  Pattern: %s", step.pass, kWipePasses,
@@ -31,7 +51,10 @@ void show_step(const WipeStep& step, const char* path) {
                  step.pattern->name);
       break;
     case WipeStep::pass_ends: win_printf("\n"); break;
-    case WipeStep::deleting: win_printf("\n Deleting %s", path); break;
+    case WipeStep::deleting:
+      win_printf("\n Deleting %s", path);
+      show_host_name(host_name, path);
+      break;
   }
   // The line shows before a long write starts, not when it is over.
   pc::present();
@@ -39,7 +62,8 @@ void show_step(const WipeStep& step, const char* path) {
 
 // The wipe window over whatever `run` does to the file; `path` is what the
 // window names it by.
-int16_t show_wipe(const char* path, const std::function<WipeResult(const WipeProgress&)>& run) {
+int16_t show_wipe(const char* path, std::string_view host_name,
+                  const std::function<WipeResult(const WipeProgress&)>& run) {
   // No help while the wipe runs.
   const PopupGuard guard{HelpLocation{}};
   cursor_normal();
@@ -52,7 +76,8 @@ int16_t show_wipe(const char* path, const std::function<WipeResult(const WipePro
   win_set_title(window.get(), TITLE_TOP_CENTER, std::string{TITLE_OPEN} + " Wipe File " + TITLE_CLOSE);
   win_open(window.get());
 
-  const WipeResult result = run([path](const WipeStep& step) { show_step(step, path); });
+  const HostNameSlot name_slot{kHostNameWipe};
+  const WipeResult result = run([&](const WipeStep& step) { show_step(step, path, host_name); });
   if (result == WipeResult::not_opened) {
     win_printf("\nNo such file %s\n", path);
     beep_error();
@@ -82,11 +107,13 @@ int16_t confirm_wipe() {
 }
 
 int16_t wipe_file(const char* path) {
-  return show_wipe(path, [path](const WipeProgress& progress) { return wipe_and_delete(path, progress); });
+  const auto file = dos::resolve_host_file(path);
+  return show_wipe(path, file ? std::string_view(file->name) : std::string_view(),
+                   [path](const WipeProgress& progress) { return wipe_and_delete(path, progress); });
 }
 
 int16_t wipe_file(const char* path, const dos::HostFile& file) {
-  return show_wipe(path, [&file](const WipeProgress& progress) { return wipe_and_delete(file, progress); });
+  return show_wipe(path, file.name, [&file](const WipeProgress& progress) { return wipe_and_delete(file, progress); });
 }
 
 int16_t wipe_with_confirmation(const char* path) {

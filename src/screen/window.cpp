@@ -295,30 +295,28 @@ void draw_frame(int top, int left, int bottom, int right, std::string_view frame
   vid_fill(b - t - 1, 1, vertical, screen_cursor);
 }
 
-int draw_title() {
-  if (active_window == nullptr) return -2;
-  const TextWindow& window = *active_window;
-  if (window.placement == TITLE_NONE) return -1;
+TitlePosition title_position(const TextWindow& window) {
   // The title is not clipped to the frame: a long one runs past it.
   const int length = static_cast<int>(window.title.size());
   const int centre = (window.left + window.right) / 2 - length / 2;
   const int flush_right = window.right - length - 1;
-  int row = window.top;
-  int column = window.left + 2;
+  TitlePosition at{window.top, window.left + 2};
   switch (window.placement) {
-    case TITLE_TOP_CENTER: column = centre; break;
-    case TITLE_TOP_RIGHT: column = flush_right; break;
-    case TITLE_BOTTOM_CENTER:
-      row = window.bottom;
-      column = centre;
-      break;
-    case TITLE_BOTTOM_RIGHT:
-      row = window.bottom;
-      column = flush_right;
-      break;
+    case TITLE_TOP_CENTER: at.column = centre; break;
+    case TITLE_TOP_RIGHT: at.column = flush_right; break;
+    case TITLE_BOTTOM_CENTER: at = {window.bottom, centre}; break;
+    case TITLE_BOTTOM_RIGHT: at = {window.bottom, flush_right}; break;
     default: break;
   }
-  vid_goto(row, column, screen_cursor);
+  return at;
+}
+
+int draw_title() {
+  if (active_window == nullptr) return -2;
+  const TextWindow& window = *active_window;
+  if (window.placement == TITLE_NONE) return -1;
+  const TitlePosition at = title_position(window);
+  vid_goto(at.row, at.column, screen_cursor);
   vid_set_attr(window.frame_attr, screen_cursor);
   vid_puts(window.title, screen_cursor);
   return 0;

@@ -126,6 +126,12 @@ void draw_frame(int top, int left, int bottom, int right, std::string_view frame
 // Draws the active window's title. Returns 0, -1 when it has no title, -2
 // with no active window.
 int draw_title();
+// Where a window's title starts on the screen, by its placement.
+struct TitlePosition {
+  int row;
+  int column;
+};
+TitlePosition title_position(const TextWindow& window);
 void save_screen_context(ScreenContext& context);
 // Gives the saved window back its focus and cursor when it is still open;
 // with no saved window, puts the BIOS cursor back.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/typed_names.h"
 #include "platform/pc/fixed_text.h"
 
 PathText work_dir = "";
@@ -18,6 +19,13 @@ void path_join(PathText& path, const char* name) {
 void to_upper(char* text) {
   for (; *text != '\0'; ++text)
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+void note_typed_name(const char* proposed, const char* typed) { dos::note_typed_name(proposed, typed); }
+
+void upper_case_name_field(char* text, const char* proposed) {
+  note_typed_name(proposed, text);
+  to_upper(text);
 }
 
 void trim_spaces(char* text) {

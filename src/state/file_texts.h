@@ -18,6 +18,12 @@ void current_directory_text(PathText& text);
 void path_join(PathText& path, const char* name);
 // Upper-cases a-z in place.
 void to_upper(char* text);
+// After a name field's edit: notes the spelling the user left in it (what
+// it proposed before the edit being `proposed`), so that the host file of
+// exactly that spelling is the one reached, and a file made is named so.
+void note_typed_name(const char* proposed, const char* typed);
+// The same, then upper-cases the text, as the field shows and uses it.
+void upper_case_name_field(char* text, const char* proposed);
 // Removes leading and trailing blanks in place.
 void trim_spaces(char* text);
 // 1 when the named file opens for reading (and is closed again), 0 otherwise:

@@ -130,9 +130,9 @@ TEST_F(CommandLoopTest, APickWhoseNameNowReachesAnotherFileGivesTheBadNameBox) {
       {[&] { box = row_text(10) + row_text(11) + row_text(12); }, {keycode::enter}},
       {nullptr, {27, 'q', 'e'}},
   });
-  EXPECT_NE(listing.find("LONGNA~1.TXT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("LO91FD~1.TXT"), std::string::npos) << listing;
   EXPECT_NE(box.find("Couldn't find: "), std::string::npos) << box;
-  EXPECT_NE(box.find("LONGNA~1.TXT"), std::string::npos) << box;
+  EXPECT_NE(box.find("LO91FD~1.TXT"), std::string::npos) << box;
   EXPECT_EQ(dir.read("longname_b.txt"), "newcomer");
 }
 

@@ -207,7 +207,7 @@ TEST_F(ConfigDialogsTest, NameTypedInLowerCaseIsUsedAndProposedInUpperCase) {
   work_config.main_text = 2;
   EXPECT_EQ(run(config_save_dialog, "mine.cnf"), "");
   EXPECT_STREQ(config_file_name, "MINE.CNF");
-  EXPECT_EQ(entries(), std::set<std::string>{"MINE.CNF"});
+  EXPECT_EQ(entries(), std::set<std::string>{"mine.cnf"});  // the file gets the name as typed
 
   // Load&Use proposes it; Enter takes it as it is.
   work_config.main_text = 9;
@@ -222,7 +222,7 @@ TEST_F(ConfigDialogsTest, NameTypedInLowerCaseIsUsedAndProposedInUpperCase) {
   copy_text(config_file_name, "lower.cnf");
   config_save_dialog();
   EXPECT_STREQ(config_file_name, "LOWER.CNF");
-  EXPECT_EQ(entries(), std::set<std::string>{"MINE.CNF"});
+  EXPECT_EQ(entries(), std::set<std::string>{"mine.cnf"});
 }
 
 // Every failed save: the three-line report after a beep, both copies as they

@@ -277,7 +277,8 @@ TEST_F(ProcessorTest, OverwriteQuestionNoTakesANewName) {
   EXPECT_TRUE(waits[1].shows("New name of output file? " + dir.dos("OUT.ENC"))) << waits[1].screen;
   EXPECT_STREQ(destination, dir.dos("NEW.ENC").c_str());
   EXPECT_TRUE(dir.read("OUT.ENC") == std::vector<uint8_t>({1, 2, 3}));
-  EXPECT_TRUE(dir.read("NEW.ENC") == cryptest::expected_output(bytes, "Keyless", 1, 'E'));
+  // Shown and used upper-cased, made under the name as typed.
+  EXPECT_TRUE(dir.read("new.enc") == cryptest::expected_output(bytes, "Keyless", 1, 'E'));
 }
 
 TEST_F(ProcessorTest, NewNameThatIsTheSourceIsRefusedAndTheQuestionComesBack) {

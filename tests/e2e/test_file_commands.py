@@ -46,7 +46,8 @@ class FileCommands(E2ETestCase):
         self.finish_form("coded.enc")
         screen = self.end_trace("*** Block 3 ***", "- size of block read = 7232", "- using key --> ******")
         self.assertNotIn("secret", screen)
-        self.assertEqual(self.read_file("CODED.ENC"), xor_blocks(plain, b"secret"))
+        # The new file is named as typed; the screen shows the name upper-cased.
+        self.assertEqual(self.read_file("coded.enc"), xor_blocks(plain, b"secret"))
 
         screen = self.choose_by_name("d", "CODED.ENC", "Decrypt File")
         self.assertIn("Method (1-5)? 1   Key: secret", screen)  # the last ones proposed again
@@ -76,9 +77,9 @@ class FileCommands(E2ETestCase):
         self.replace_field("new.enc")
         self.tmux.keys("Enter")
         self.end_trace("NEW.ENC")
-        self.assertEqual(len(self.read_file("NEW.ENC")), 100)
+        self.assertEqual(len(self.read_file("new.enc")), 100)
 
-        self.write_file("NEW.ENC", b"kept")
+        self.write_file("new.enc", b"kept")
         self.choose_by_name("e", "PLAIN.TXT", "Encrypt File")
         self.tmux.keys("Enter")  # NEW.ENC is proposed from now on
         self.tmux.wait_for("NEW.ENC (Y/N)?")
@@ -86,7 +87,7 @@ class FileCommands(E2ETestCase):
         self.wait_for_all("Unable to create", PRESS_ANY_KEY)
         self.tmux.keys("Enter")
         self.tmux.wait_for(lambda s: MENU_TITLES in s and "Processing Files" not in s, what="the menu again")
-        self.assertEqual(self.read_file("NEW.ENC"), b"kept")
+        self.assertEqual(self.read_file("new.enc"), b"kept")
         self.quit()
 
     def test_missing_file_and_identical_names_get_their_boxes(self):

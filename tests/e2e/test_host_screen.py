@@ -5,7 +5,7 @@ mouse sequences for a terminal without a mouse."""
 import os
 import time
 
-from tmux_driver import E2ETestCase, MENU_TITLES, main
+from tmux_driver import E2ETestCase, MENU_TITLES, dos_alias, main
 
 MOUSE_REPORTS = (b"\x1b[?1000", b"\x1b[?1002", b"\x1b[?1003", b"\x1b[?1006")
 
@@ -80,14 +80,15 @@ class NameFields(HostScreenTestCase):
         self.tmux.type("\\DATA")
         self.tmux.keys("Enter")
         self.tmux.wait_for("with 1 file(s)")
-        self.assertIsNotNone(self.list_row("LONGNA~1.TXT"))
+        alias = dos_alias("longname-file.txt")
+        self.assertIsNotNone(self.list_row(alias))
         self.tmux.keys("Escape")
         self.tmux.wait_for(lambda s: "Directory of" not in s, what="the listing to close")
 
-        self.type_name("e", "data/longna~1.txt")
-        self.tmux.wait_for("Name of file to modify? data\\longna~1.txt")
+        self.type_name("e", "data/" + alias.lower())
+        self.tmux.wait_for("Name of file to modify? data\\" + alias.lower())
         self.tmux.keys("Enter")
-        self.wait_for_all("Source: DATA\\LONGNA~1.TXT", "Destination:")
+        self.wait_for_all("Source: DATA\\" + alias, "Destination:")
         self.tmux.keys("Enter")  # encrypt into the proposed Encrypt.ENC
         self.tmux.wait_for("*** Block 1 ***")
         self.tmux.keys("Enter")

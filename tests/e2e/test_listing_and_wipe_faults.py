@@ -7,7 +7,7 @@ import os
 import subprocess
 import tempfile
 
-from tmux_driver import E2ETestCase, MENU_TITLES, main, sample, shim_env
+from tmux_driver import E2ETestCase, MENU_TITLES, dos_alias, main, sample, shim_env
 
 BAR_OPEN, BAR_CLOSE = "\u25ba", "\u25c4"  # characters 16 and 17
 MIB = 1 << 20
@@ -85,8 +85,8 @@ class ListedFile(ListingTestCase):
         self.write_data("longname_b.txt", b"listed")
         os.link(self.data_path("longname_b.txt"), os.path.join(self.tmux.workdir, "witness"))
         self.open_listing()
-        self.wait_barred("LONGNA~1.TXT")
-        # A file created now would take LONGNA~1.TXT if aliases were worked out afresh.
+        self.wait_barred(dos_alias("longname_b.txt"))
+        # A newcomer that sorts first must not take the entry over.
         self.write_data("longname_a.txt", b"newcomer")
         self.wipe_under_bar("Deleting")
         self.tmux.wait_for(lambda s: (self.list_row("Deleted") or "").startswith(" " + BAR_OPEN),
@@ -101,11 +101,11 @@ class ListedFile(ListingTestCase):
         os.remove(self.data_path("longname_a.txt"))
         self.write_data("longname_b.txt", b"listed again")
         self.open_listing()
-        self.wait_barred("LONGNA~1.TXT")
+        self.wait_barred(dos_alias("longname_b.txt"))
         os.rename(self.data_path("longname_b.txt"), self.data_path("moved"))
         self.write_data("longname_b.txt", b"not the listed file")
         self.tmux.keys("Enter")
-        self.wait_for_all("Error With File Name", "LONGNA~1.TXT")
+        self.wait_for_all("Error With File Name", dos_alias("longname_b.txt"))
         self.tmux.keys("Enter")
         self.tmux.wait_for(lambda s: "Error With File Name" not in s and MENU_TITLES in s, what="the menu")
         self.quit()

@@ -82,6 +82,38 @@ def sample(size):
     return bytes(out)
 
 
+# The characters DOS takes in a name besides letters and digits.
+_NAME_PUNCTUATION = "!#$%&'()-@^_`{}~"
+
+
+def dos_alias(host_name, number=1):
+    """The DOS alias the program gives a host name that is no 8.3 name: up to two valid characters of
+    its base, a 16-bit hash of the whole name (FNV-1a folded) in four hexadecimal digits, "~" and the
+    number, and up to three characters of the extension."""
+    raw = host_name.encode() if isinstance(host_name, str) else host_name
+    h = 2166136261
+    for byte in raw:
+        h = ((h ^ byte) * 16777619) & 0xFFFFFFFF
+    digest = "%04X" % ((h >> 16) ^ (h & 0xFFFF))
+
+    def valid(text, limit):
+        out = ""
+        for ch in text:
+            if len(out) == limit:
+                break
+            if ord(ch) < 0x80 and (ch.isalnum() or ch in _NAME_PUNCTUATION):
+                out += ch.upper()
+        return out
+
+    rest = raw.decode("latin-1").lstrip(".")
+    dot = rest.rfind(".")
+    base, ext = (rest, "") if dot < 0 else (rest[:dot], rest[dot + 1:])
+    suffix = "~%d" % number
+    alias = valid(base, min(2, max(0, 8 - 4 - len(suffix)))) + digest + suffix
+    extension = valid(ext, 3)
+    return alias + ("." + extension if extension else "")
+
+
 def process_alive(pid):
     """Whether a process still runs (a zombie waiting to be reaped has ended)."""
     try:

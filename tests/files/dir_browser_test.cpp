@@ -14,6 +14,7 @@
 #include "files/dir_table.h"
 #include "files/files_fixture.h"
 #include "platform/pc/fixed_text.h"
+#include "platform/pc/pc.h"
 #include "state/file_texts.h"
 #include "support/headless.h"
 
@@ -152,6 +153,51 @@ TEST_F(BrowserTest, ShowsHeadingPanelKeyHelpAndTheFirstPage) {
   EXPECT_EQ(cancel_flag, 1);
 }
 
+// The host name of the entry under the bar sits on the list's bottom frame
+// line: its code page 437 stand-in in the cells, the name itself for the
+// terminal to show over them.
+TEST_F(BrowserTest, TheBottomLineNamesTheHostFileUnderTheBar) {
+  dir.write("MixedCase.Txt", "m");
+  dir.write("\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  build_search_pattern();
+  ASSERT_EQ(dir_scan(search_pattern), 2);
+  std::vector<std::string> bottoms, shown;
+  const auto look = [&] {
+    bottoms.push_back(row_text(20));
+    const auto& texts = backend.last_frame().host_texts;
+    shown.push_back(texts.size() == 1 ? texts[0].utf8 : "(" + std::to_string(texts.size()) + " texts)");
+  };
+  script({{look, {keycode::down}}, {look, {keycode::esc}}});
+  dir_browse(2);
+  ASSERT_EQ(bottoms.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const dos::HostFile* file = listed_file(dir_table.entries[i]);
+    ASSERT_NE(file, nullptr);
+    const std::string stand_in = file->name == "MixedCase.Txt" ? "MixedCase.Txt" : "????.txt";
+    EXPECT_NE(bottoms[i].find("\x10 " + stand_in + " \x11"), std::string::npos) << bottoms[i];
+    EXPECT_EQ(bottoms[i].front(), '\xCC');
+    EXPECT_EQ(bottoms[i].back(), '\xB9');
+    EXPECT_EQ(shown[i], file->name);
+  }
+  pc::present();
+  EXPECT_TRUE(backend.last_frame().host_texts.empty());  // gone with the listing
+}
+
+TEST_F(BrowserTest, AListingCutAt500SaysHowManyTheDirectoryHas) {
+  std::string keys_bottom, cut_bottom;
+  fill_table(3);
+  dir_files_found = 3;
+  script({{[&] { keys_bottom = row_text(24); }, {keycode::esc}}});
+  dir_browse(3);
+  EXPECT_EQ(keys_bottom.find("listed"), std::string::npos) << keys_bottom;
+  fill_table(500);
+  dir_files_found = 4500;
+  script({{[&] { cut_bottom = row_text(24); }, {keycode::esc}}});
+  dir_browse(500);
+  EXPECT_NE(cut_bottom.find("\x10 Only 500 of the 4500 files in this directory are listed \x11"), std::string::npos)
+      << cut_bottom;
+}
+
 TEST_F(BrowserTest, ScrollsAtRow13AndLeavesRowsPastTheEndBlank) {
   browse(30, std::vector<uint16_t>(14, kDown), [&] {
     EXPECT_EQ(line(0), plain("F001.TXT", "01/02/03", "    1K"));
@@ -254,7 +300,7 @@ TEST_F(BrowserWipeTest, DeclinedOrFailedWipeKeepsTheEntry) {
 }
 
 // The listing acts on the file it showed. longname_b.txt is listed as
-// LONGNA~1.TXT; files created or renamed after the scan must not turn the
+// LO91FD~1.TXT; files created or renamed after the scan must not turn the
 // entry into another file.
 class BrowserListedFileTest : public BrowserTest {
  protected:
@@ -264,7 +310,7 @@ class BrowserListedFileTest : public BrowserTest {
     ASSERT_EQ(::link(dir.host("longname_b.txt").c_str(), dir.host(".witness").c_str()), 0);  // hidden: not listed
     build_search_pattern();
     ASSERT_EQ(dir_scan(search_pattern), 1);
-    ASSERT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
+    ASSERT_STREQ(dir_table.entries[0].name, "LO91FD~1.TXT");
   }
   // W and Y on the only entry; the line the wipe window showed below its
   // first, empty one.
@@ -289,6 +335,15 @@ TEST_F(BrowserListedFileTest, WipeOfAnAliasTakesTheListedFileNotANewcomerThatSor
   EXPECT_EQ(dir.read(".witness"), std::string(3000, '\xF6'));
   EXPECT_EQ(dir.read("longname_a.txt"), "newcomer");
   EXPECT_STREQ(dir_table.entries[0].name, "  Deleted");
+  // The window named the host file beside the path it deleted.
+  const std::string deleting = " Deleting " + dir.dos("LO91FD~1.TXT") + " (longname_b.txt)";
+  bool named = false;
+  for (const auto& frame : backend.frames()) {
+    std::string row;
+    for (int c = 6; c < 74; ++c) row += static_cast<char>(frame.cells[static_cast<std::size_t>(18 * 80 + c)] & 0xFF);
+    named = named || row.find(deleting) != std::string::npos;
+  }
+  EXPECT_TRUE(named) << deleting;
 }
 
 TEST_F(BrowserListedFileTest, AnEntryWhoseNameNowReachesAnotherFileIsAMissingFile) {
@@ -296,11 +351,11 @@ TEST_F(BrowserListedFileTest, AnEntryWhoseNameNowReachesAnotherFileIsAMissingFil
   std::filesystem::rename(dir.host("longname_b.txt"), dir.host("moved.txt"));
   dir.write("longname_b.txt", "not the listed file");
   const std::string window = wipe_entry();
-  EXPECT_NE(window.find("No such file " + dir.dos("LONGNA~1.TXT")), std::string::npos) << window;
+  EXPECT_NE(window.find("No such file " + dir.dos("LO91FD~1.TXT")), std::string::npos) << window;
   EXPECT_EQ(beeps(), 1);
   EXPECT_EQ(dir.read("longname_b.txt"), "not the listed file");
   EXPECT_EQ(dir.read("moved.txt"), std::string(3000, 'b'));
-  EXPECT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
+  EXPECT_STREQ(dir_table.entries[0].name, "LO91FD~1.TXT");
 }
 
 // An editor that saves by delete and create: the new file most often gets
@@ -316,19 +371,19 @@ TEST_F(BrowserListedFileTest, AFileMadeAgainUnderTheListedNameIsAMissingFile) {
   ASSERT_EQ(::stat(dir.host("longname_b.txt").c_str(), &after), 0);
   if (after.st_ino != before.st_ino) std::cout << "note: this file system gave the new file another inode\n";
 
-  EXPECT_FALSE(still_reaches_listed_file(dir_table.entries[0], dir.dos("LONGNA~1.TXT").c_str()));
+  EXPECT_FALSE(still_reaches_listed_file(dir_table.entries[0], dir.dos("LO91FD~1.TXT").c_str()));
   const std::string window = wipe_entry();
-  EXPECT_NE(window.find("No such file " + dir.dos("LONGNA~1.TXT")), std::string::npos) << window;
+  EXPECT_NE(window.find("No such file " + dir.dos("LO91FD~1.TXT")), std::string::npos) << window;
   EXPECT_EQ(beeps(), 1);
   EXPECT_EQ(dir.read("longname_b.txt"), "saved again");
-  EXPECT_STREQ(dir_table.entries[0].name, "LONGNA~1.TXT");
+  EXPECT_STREQ(dir_table.entries[0].name, "LO91FD~1.TXT");
 }
 
 TEST_F(BrowserListedFileTest, APickIsCheckedAgainstTheListedFile) {
   dir.write("longname_a.txt", "newcomer");
   backend.push_keys({keycode::enter});
   EXPECT_EQ(dir_browse(1), 0);
-  EXPECT_EQ(std::string(chosen_file), dir.dos("LONGNA~1.TXT"));
+  EXPECT_EQ(std::string(chosen_file), dir.dos("LO91FD~1.TXT"));
   EXPECT_TRUE(still_reaches_listed_file(dir_table.entries[0], chosen_file));
   // Gone, the newcomer still does not answer to its name.
   std::filesystem::remove(dir.host("longname_b.txt"));

@@ -115,8 +115,8 @@ TEST_F(DirScanTest, ListsNamesDatesAndSizesOfRealFilesSortedByName) {
   EXPECT_EQ(std::string(search_pattern), dir.dos() + "\\*.*");
   ASSERT_EQ(dir_scan(search_pattern), 7);
   const std::vector<Listed> expected = {
-      {"ALONGN~1.TEX", "12/31/99", 1}, {"K1.DAT", "01/01/00", 1},  {"K2.DAT", "01/01/80", 2},
-      {"ODDNAM~1.TXT", "02/29/24", 1}, {"ONE.TXT", "11/12/91", 1}, {"RO.TXT", "10/10/10", 3},
+      {"AL361E~1.TEX", "12/31/99", 1}, {"K1.DAT", "01/01/00", 1},  {"K2.DAT", "01/01/80", 2},
+      {"OD5D9C~1.TXT", "02/29/24", 1}, {"ONE.TXT", "11/12/91", 1}, {"RO.TXT", "10/10/10", 3},
       {"ZERO.BIN", "03/05/89", 0},
   };
   EXPECT_EQ(table(), expected);
@@ -138,6 +138,7 @@ TEST_F(DirScanTest, KeepsTheFirst500FilesDosReturnsSortedByName) {
   }
   build_search_pattern();
   ASSERT_EQ(dir_scan(search_pattern), 500);
+  EXPECT_EQ(dir_files_found, 600);  // the rest are counted, for the listing to tell
   // DOS hands them out in host-name order here, so the first 500 are F0000 to F0499.
   for (int i = 0; i < 500; ++i) {
     char name[16];
@@ -147,6 +148,12 @@ TEST_F(DirScanTest, KeepsTheFirst500FilesDosReturnsSortedByName) {
   // A second scan of the same directory starts over rather than going on.
   ASSERT_EQ(dir_scan(search_pattern), 500);
   EXPECT_STREQ(dir_table.entries[0].name, "F0000.TXT");
+  EXPECT_EQ(dir_files_found, 600);
+  dir.write("sub/ONE.TXT", "");
+  copy_text(work_dir, dir.dos("SUB").c_str());
+  build_search_pattern();
+  ASSERT_EQ(dir_scan(search_pattern), 1);
+  EXPECT_EQ(dir_files_found, 1);
 }
 
 TEST_F(DirScanTest, NothingToListGivesZero) {

@@ -233,7 +233,7 @@ TEST_F(WipeTest, ANameTakenOverDuringTheWipeLeavesTheNewcomerAlone) {
   ASSERT_EQ(::link(dir.host("longname_b.txt").c_str(), dir.host("WITNESS").c_str()), 0);
   bool created = false;
   // A file created beside it would be the first in name order.
-  const WipeResult result = wipe_and_delete(dir.dos("LONGNA~1.TXT").c_str(), [&](const WipeStep&) {
+  const WipeResult result = wipe_and_delete(dir.dos("LO91FD~1.TXT").c_str(), [&](const WipeStep&) {
     if (!std::exchange(created, true)) dir.write("longname_a.txt", "newcomer");
   });
   EXPECT_EQ(result, WipeResult::wiped);

@@ -14,11 +14,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/dos/typed_names.h"
+
 namespace dos {
 namespace {
 
-// Aliases are numbered up to here; "X~999999" is the last one that fits 8.3.
-constexpr unsigned kMaxAliasNumber = 999999;
+// Aliases are numbered up to here; "HHHH~999" is the last one that fits 8.3.
+constexpr unsigned kMaxAliasNumber = 999;
+constexpr std::size_t kHashDigits = 4;
 
 constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
 
@@ -139,6 +142,17 @@ bool is_short_name(std::string_view host_name) {
   return std::all_of(base.begin(), base.end(), is_name_char) && std::all_of(ext.begin(), ext.end(), is_name_char);
 }
 
+uint16_t name_hash(std::string_view host_name) {
+  // FNV-1a over the bytes, folded to 16 bits: the same on every host and in
+  // every run, so an alias named in a saved path finds its file again.
+  uint32_t hash = 2166136261U;
+  for (const char c : host_name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619U;
+  }
+  return static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFFU));
+}
+
 std::string make_alias(std::string_view host_name, unsigned number) {
   std::string_view rest = host_name;
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
@@ -146,15 +160,17 @@ std::string make_alias(std::string_view host_name, unsigned number) {
   const std::string_view base = rest.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
 
-  std::string suffix = std::to_string(number);
-  suffix.insert(suffix.begin(), '~');
-  const std::size_t keep = suffix.size() < 8 ? std::min<std::size_t>(6, 8 - suffix.size()) : 0;
+  std::string suffix = "~" + std::to_string(number);
+  const std::size_t room = 8 - std::min<std::size_t>(8, kHashDigits + suffix.size());
+  const std::size_t keep = std::min<std::size_t>(2, room);
   std::string alias;
   for (const char c : base) {
     if (alias.size() == keep) break;
     if (is_name_char(c)) alias += upper_ascii(c);
   }
-  if (alias.empty() && keep > 0) alias.push_back('_');  // nothing usable, e.g. a name of non-ASCII letters
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const uint16_t hash = name_hash(host_name);
+  for (std::size_t i = kHashDigits; i-- > 0;) alias += kHex[(hash >> (4 * i)) & 0xF];
   alias += suffix;
 
   std::string extension;
@@ -191,16 +207,15 @@ std::vector<NameEntry> map_names(std::vector<std::string> host_names, GivenNames
     std::string dos_name = upper(entry.host);
     if (taken.insert(dos_name).second) entry.dos = std::move(dos_name);
   }
-  // Aliases of one family ("LONGNA~n.TEX") continue from the last number
-  // given, so a directory of many similar names is mapped in one pass.
-  std::unordered_map<std::string, unsigned> next_number;
   for (auto& entry : entries) {
     if (!entry.dos.empty()) continue;
-    unsigned& number = next_number.try_emplace(make_alias(entry.host, 1), 1U).first->second;
-    while (number <= kMaxAliasNumber) {
-      std::string alias = make_alias(entry.host, number++);
-      if (given.aliases.count(alias) == 0 && taken.insert(alias).second) {
-        given.aliases.insert(alias);
+    for (unsigned number = 1; number <= kMaxAliasNumber; ++number) {
+      std::string alias = make_alias(entry.host, number);
+      // Given before to another name: that one keeps it, even while gone.
+      const auto given_to = given.aliases.find(alias);
+      if (given_to != given.aliases.end() && given_to->second != entry.host) continue;
+      if (taken.insert(alias).second) {
+        given.aliases.emplace(alias, entry.host);
         entry.dos = std::move(alias);
         break;
       }
@@ -295,7 +310,9 @@ std::optional<PathTarget> locate(const char* dos_path, bool wildcards) {
   if (dos_path == nullptr) return std::nullopt;
   const std::size_t length = ::strnlen(dos_path, kMaxDosPath + 1);
   if (length == 0 || length > kMaxDosPath) return std::nullopt;
-  std::string_view rest(dos_path, length);
+  // Components typed in a field are looked for in the case they were typed.
+  const std::string spelled = typed_spelling(std::string_view(dos_path, length));
+  std::string_view rest(spelled);
 
   if (rest.size() >= 2 && rest[1] == ':') {
     if (upper_ascii(rest[0]) != 'C') return std::nullopt;

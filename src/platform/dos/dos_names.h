@@ -3,6 +3,7 @@
 // aliases given to those that do not, and how a DOS path is walked down to a
 // host directory.  Drive C: is the host root; no other drive exists.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,18 @@ bool is_name_char(char c);
 // True when the host name can be shown as it is, upper-cased, as an 8.3 name.
 bool is_short_name(std::string_view host_name);
 
-// The alias of a host name that is not an 8.3 name: up to six valid characters
-// of its base, "~" and the number, and up to three of its extension
-// ("longname.text", 1 -> "LONGNA~1.TEX").  Fewer base characters are kept when
-// the number has more digits, so the alias always fits 8.3.
+// A 16-bit hash of a whole host name (its bytes as they are): what tells
+// apart the aliases of names that begin alike.
+uint16_t name_hash(std::string_view host_name);
+
+// The alias of a host name that is not an 8.3 name, made from that name
+// alone so that the files beside it never change it: up to two valid
+// characters of its base, the name's hash as four hexadecimal digits, "~"
+// and the number, and up to three characters of its extension
+// ("longname.text", 1 -> "LO" + hash + "~1.TEX").  Number 1 is the alias; a
+// higher one is taken only when two names share a hash, or a real 8.3 name
+// is spelt like the alias.  Fewer base characters are kept when the number
+// has more digits, so the alias always fits 8.3; numbers stop at 999.
 std::string make_alias(std::string_view host_name, unsigned number);
 
 // One entry of a host directory with the DOS name it is shown under.
@@ -40,6 +49,8 @@ struct NameEntry {
 // names keep their own upper-cased name unless an earlier entry already took it
 // (names that differ only in case); every other entry gets the lowest-numbered
 // alias that is neither a real 8.3 name of the directory nor already given.
+// An alias thus depends on the name and on nothing else in the directory, but
+// for the rare names whose hashes meet.
 std::vector<NameEntry> map_names(std::vector<std::string> host_names);
 
 // What one directory's names were given during this run.  A name keeps the
@@ -50,8 +61,8 @@ std::vector<NameEntry> map_names(std::vector<std::string> host_names);
 // nothing.  A real 8.3 name is always its own, even when an alias of that
 // spelling was given before.
 struct GivenNames {
-  std::unordered_map<std::string, std::string> dos_of;  // host name -> DOS name, names seen at the last mapping
-  std::unordered_set<std::string> aliases;              // every alias given
+  std::unordered_map<std::string, std::string> dos_of;   // host name -> DOS name, names seen at the last mapping
+  std::unordered_map<std::string, std::string> aliases;  // every alias given -> the host name it was given to
 };
 // map_names, keeping to what was given before and recording what is given now.
 std::vector<NameEntry> map_names(std::vector<std::string> host_names, GivenNames& given);
@@ -93,6 +104,8 @@ struct PathTarget {
 // Fails on other drives, paths over 99 characters, empty components, names made
 // only of dots, control characters and the characters " < > | : (and * ? unless
 // `wildcards` allows them in the last component), and on ".." above the root.
+// The leading part of the path that a field's typing covers is walked in the
+// spelling typed (typed_names.h), so `name` keeps the case typed.
 std::optional<PathTarget> locate(const char* dos_path, bool wildcards);
 
 // The host path of the entry an existing DOS path names, of whatever kind;

@@ -5,6 +5,9 @@
 #include <array>
 #include <csignal>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/pc/host_text.h"
 
 namespace pc {
 namespace {
@@ -33,6 +36,7 @@ struct Machine {
   CriticalErrorHandler critical_vector = &dos_default_critical_handler;
   int held = 0;  // DrawAtOnce objects alive
   int mono_highlight = kNoHighlight;
+  std::array<HostText, kHostTextSlots> host_texts{};
 };
 
 Machine machine;
@@ -51,6 +55,15 @@ VideoFrame make_frame() {
   frame.cursor_end = machine.cursor_end;
   frame.monochrome = machine.mode == 7;
   frame.highlight_background = machine.mono_highlight;
+  for (const HostText& text : machine.host_texts) {
+    if (text.cells.empty()) continue;
+    const std::size_t start = static_cast<std::size_t>(text.row) * kScreenColumns + text.column;
+    if (text.row >= kScreenRows || text.column + text.cells.size() > kScreenColumns) continue;
+    // Covered or overwritten since: the cells show instead.
+    if (!std::equal(text.cells.begin(), text.cells.end(), machine.video.begin() + static_cast<std::ptrdiff_t>(start)))
+      continue;
+    frame.host_texts.push_back(text);
+  }
   return frame;
 }
 
@@ -76,6 +89,16 @@ void attach(Backend& backend) {
 }
 
 Backend& backend() { return require_backend(); }
+
+void set_host_text(std::size_t slot, HostText text) {
+  if (slot >= kHostTextSlots) return;
+  if (text.utf8.empty()) text.cells.clear();
+  machine.host_texts[slot] = std::move(text);
+}
+
+void clear_host_text(std::size_t slot) {
+  if (slot < kHostTextSlots) machine.host_texts[slot] = HostText{};
+}
 bool attached() { return machine.backend != nullptr; }
 
 uint16_t peek_cell(uint16_t /*segment*/, uint32_t byte_offset) {

@@ -2,6 +2,9 @@
 // What the display shows: the 80 x 25 text cells plus the hardware cursor.
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "platform/pc/host_text.h"
 
 namespace pc {
 
@@ -25,6 +28,8 @@ struct VideoFrame {
   // Monochrome only: the background (0-7) shown in reverse video, as the
   // program's selection; kNoHighlight keeps the adapter's rule (background 7).
   int highlight_background = kNoHighlight;
+  // Host texts whose cells still hold their stand-ins: shown over them.
+  std::vector<HostText> host_texts;
 
   bool cursor_visible() const { return (cursor_start & kCursorHideBit) == 0; }
   // A cursor whose shape covers more than the bottom two lines shows as a block.

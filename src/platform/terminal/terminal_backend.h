@@ -13,6 +13,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc/backend.h"
 #include "platform/terminal/key_decoder.h"
@@ -73,6 +74,10 @@ class TerminalBackend final : public pc::Backend {
   // Takes mouse events off the front of the queue.
   void drop_mouse_events();
   void draw_cell(int row, int column, uint16_t cell);
+  // The curses attributes and color pair of a cell's attribute byte.
+  void cell_style(uint16_t cell, unsigned& attrs, short& pair);
+  // Draws a host text over its cells; false when this terminal cannot show it.
+  bool draw_host_text(const pc::HostText& text);
   void apply_cursor(const pc::VideoFrame& frame);
   short color_pair(int foreground, int background);
 
@@ -86,6 +91,7 @@ class TerminalBackend final : public pc::Backend {
   InputQueue keys_;
   uint64_t last_input_us_ = 0;
   pc::VideoFrame shown_{};
+  std::vector<pc::HostText> texts_shown_;  // drawn over their cells at the last present
   bool shown_valid_ = false;
   int cursor_shape_sent_ = -1;  // 2 block, 4 underline, -1 none yet
   std::array<short, 256> pairs_{};

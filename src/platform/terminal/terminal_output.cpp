@@ -2,7 +2,11 @@
 // and the notice shown while the terminal is too small.
 #include "platform/terminal/terminal_backend.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+
+#include "platform/host/utf8.h"
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/curses_headers.h"
@@ -39,14 +43,13 @@ short TerminalBackend::color_pair(int foreground, int background) {
   return static_cast<short>(index);
 }
 
-void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
-  auto character = static_cast<uint8_t>(cell & 0xFF);
+void TerminalBackend::cell_style(uint16_t cell, attr_t& attrs, short& pair) {
   auto attribute = static_cast<uint8_t>(cell >> 8);
   int foreground = attribute & 0x0F;
   int background = attribute >> 4;
 
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
+  attrs = A_NORMAL;
+  pair = 0;
   if (shown_.monochrome || colors_ < 8) {
     // Monochrome rules: background 7 is reverse video, foreground 1
     // underlined, bit 3 bright. When the program names the background of
@@ -61,6 +64,13 @@ void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
         color_pair(pair_table_direct_ ? foreground : foreground & 7, pair_table_direct_ ? background : background & 7);
     if (!pair_table_direct_ && (foreground & 8)) attrs |= A_BOLD;
   }
+}
+
+void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
+  auto character = static_cast<uint8_t>(cell & 0xFF);
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  cell_style(cell, attrs, pair);
 
   if (utf8_) {
     wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), L'\0'};
@@ -74,6 +84,30 @@ void TerminalBackend::draw_cell(int row, int column, uint16_t cell) {
             static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(character))) | attrs |
                 COLOR_PAIR(pair));
   }
+}
+
+bool TerminalBackend::draw_host_text(const pc::HostText& text) {
+  if (!utf8_ || text.cells.empty()) return false;
+  std::wstring wide;
+  std::string_view rest = text.utf8;
+  while (!rest.empty()) {
+    char32_t code = 0;
+    const std::size_t length = host::utf8_decode(rest, code);
+    if (length == 0) return false;
+    wide.push_back(static_cast<wchar_t>(code));
+    rest.remove_prefix(length);
+  }
+  // Only where this terminal's idea of the widths agrees with the cells
+  // under the text; elsewhere the stand-in cells show.
+  if (wcswidth(wide.c_str(), wide.size()) != static_cast<int>(text.cells.size())) return false;
+  if (text.row >= LINES || text.column + static_cast<int>(text.cells.size()) > COLS) return false;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  cell_style(text.cells.front(), attrs, pair);
+  attr_set(attrs, pair, nullptr);
+  mvaddwstr(text.row, text.column, wide.c_str());
+  attr_set(A_NORMAL, 0, nullptr);
+  return true;
 }
 
 void TerminalBackend::apply_cursor(const pc::VideoFrame& frame) {
@@ -108,6 +142,18 @@ void TerminalBackend::present(const pc::VideoFrame& frame) {
       draw_cell(row, column, frame.cells[index]);
     }
   }
+  // Host texts shown before and not now: their cells come back.
+  for (const pc::HostText& old : texts_shown_) {
+    if (std::find(frame.host_texts.begin(), frame.host_texts.end(), old) != frame.host_texts.end()) continue;
+    for (std::size_t i = 0; i < old.cells.size(); ++i) {
+      const int column = old.column + static_cast<int>(i);
+      if (old.row < rows && column < columns)
+        draw_cell(old.row, column, frame.cells[static_cast<size_t>(old.row * pc::kScreenColumns + column)]);
+    }
+  }
+  texts_shown_.clear();
+  for (const pc::HostText& text : frame.host_texts)
+    if (draw_host_text(text)) texts_shown_.push_back(text);
   shown_ = frame;
   shown_valid_ = true;
   apply_cursor(frame);

@@ -34,11 +34,11 @@ TEST_F(DosDir, RenameFindsTheTargetAsDosWouldOrGivesTheNameAsWritten) {
   write("sub/Settings File.cfg", "old");
   enter("sub");
   // A target found by its alias is replaced under its host name.
-  ASSERT_TRUE(dos::rename_file("A.TMP", dos("SUB\\SETTIN~1.CFG").c_str()));
+  ASSERT_TRUE(dos::rename_file("A.TMP", dos("SUB\\SEF18C~1.CFG").c_str()));
   EXPECT_EQ(read("sub/Settings File.cfg"), "a");
-  EXPECT_FALSE(std::filesystem::exists(host("sub/SETTIN~1.CFG")));
+  EXPECT_FALSE(std::filesystem::exists(host("sub/SEF18C~1.CFG")));
   // One directory however it is spelt; a new name as written, "NAME." as NAME.
-  ASSERT_TRUE(dos::rename_file(dos("SUB\\..\\SUB\\SETTIN~1.CFG").c_str(), "Fresh.Txt"));
+  ASSERT_TRUE(dos::rename_file(dos("SUB\\..\\SUB\\SEF18C~1.CFG").c_str(), "Fresh.Txt"));
   EXPECT_EQ(read("sub/Fresh.Txt"), "a");
   ASSERT_TRUE(dos::rename_file("FRESH.TXT", "REPORT."));
   EXPECT_EQ(read("sub/REPORT"), "a");
@@ -99,7 +99,7 @@ TEST_F(DosDir, SameFileComparesDeviceAndInodeWhateverTheName) {
   } cases[] = {
       {dos("DATA.TXT"), dos("data.txt"), true},
       {dos("DATA.TXT"), "Data.Txt", true},  // relative to the current directory
-      {dos("LONGDA~1.TEX"), dos("Long Data.text"), true},
+      {dos("LO6918~1.TEX"), dos("Long Data.text"), true},
       {dos("DATA.TXT"), dos("HARD.TXT"), true},
       {dos("SOFT.TXT"), dos("DATA.TXT"), true},
       {dos("DATA.TXT"), dos("TWIN.TXT"), false},  // equal contents, two files

@@ -87,13 +87,13 @@ TEST_F(DosDir, AliasesAndCaseTwinsLeadToTheirOwnFiles) {
   write("readme.txt", "lower");
   write("README.TXT", "upper");
   write("My Documents/x.txt", "deep");
-  EXPECT_EQ(read_dos(dos("LONGFI~1.TEX")), "long");
-  EXPECT_EQ(read_dos(dos("longfi~1.tex")), "long");
+  EXPECT_EQ(read_dos(dos("LO8674~1.TEX")), "long");
+  EXPECT_EQ(read_dos(dos("lo8674~1.tex")), "long");
   EXPECT_EQ(read_dos(dos("Long File Name.text")), "long");  // the host name itself
   EXPECT_EQ(read_dos(dos("README.TXT")), "upper");
   EXPECT_EQ(read_dos(dos("readme.txt")), "lower");  // exact match first
-  EXPECT_EQ(read_dos(dos("README~1.TXT")), "lower");
-  EXPECT_EQ(read_dos(dos("MYDOCU~1\\X.TXT")), "deep");
+  EXPECT_EQ(read_dos(dos("RE5D2C~1.TXT")), "lower");
+  EXPECT_EQ(read_dos(dos("MY75FA~1\\X.TXT")), "deep");
 }
 
 TEST_F(DosDir, CreateUsesTheGivenNameOrTruncatesTheFileFound) {
@@ -167,7 +167,7 @@ TEST_F(DosDir, CurrentDirectoryInDosForm) {
   enter("Sub Dir Long/ck1");
   char text[100];
   ASSERT_TRUE(dos::current_directory(text, sizeof text));
-  const std::string expected = dos("SUBDIR~1\\CK1");
+  const std::string expected = dos("SU93CB~1\\CK1");
   EXPECT_EQ(text, expected);
 
   write("Sub Dir Long/ck1/f.txt", "f");

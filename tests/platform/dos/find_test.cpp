@@ -65,18 +65,18 @@ class DosFindDir : public DosDir {
 
 TEST_F(DosFindDir, MaskZeroListsRegularFilesOnly) {
   using Listing = std::map<std::string, int>;
-  EXPECT_EQ(list(dos("*.*")), (Listing{{"A.TXT", 0}, {"ALINK", 0}, {"B.TXT", 0}, {"LONGNA~1.TEX", 0}, {"README", 0}}));
+  EXPECT_EQ(list(dos("*.*")), (Listing{{"A.TXT", 0}, {"ALINK", 0}, {"B.TXT", 0}, {"LO0162~1.TEX", 0}, {"README", 0}}));
   EXPECT_EQ(list(dos("*.TXT")), (Listing{{"A.TXT", 0}, {"B.TXT", 0}}));
   EXPECT_EQ(list(dos("?.*")), (Listing{{"A.TXT", 0}, {"B.TXT", 0}}));
   EXPECT_EQ(list(dos("*")), (Listing{{"ALINK", 0}, {"README", 0}}));
-  EXPECT_EQ(list(dos("long*.t*")), (Listing{{"LONGNA~1.TEX", 0}}));
+  EXPECT_EQ(list(dos("lo*.t*")), (Listing{{"LO0162~1.TEX", 0}}));  // patterns match the alias
   EXPECT_EQ(list(dos("SUB\\*.*")), (Listing{{"INNER.DOC", 0}}));
 
   const auto with_dirs = list(dos("*.*"), dos::kAttrDirectory);
   EXPECT_EQ(with_dirs.at("SUB"), dos::kAttrDirectory);
-  EXPECT_EQ(with_dirs.count("HIDDEN~1"), 0u);
+  EXPECT_EQ(with_dirs.count("HIB6C2~1"), 0u);
   const auto with_hidden = list(dos("*.*"), dos::kAttrHidden);
-  EXPECT_EQ(with_hidden.at("HIDDEN~1"), dos::kAttrHidden);
+  EXPECT_EQ(with_hidden.at("HIB6C2~1"), dos::kAttrHidden);
   EXPECT_EQ(with_hidden.count("SUB"), 0u);
   for (const auto& listing : {with_dirs, with_hidden}) {
     EXPECT_EQ(listing.count("PIPE"), 0u);

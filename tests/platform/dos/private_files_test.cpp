@@ -68,7 +68,7 @@ TEST_F(DosDir, CreateFileModeGivesANewFileTheModeAskedLessTheUmask) {
 TEST_F(DosDir, CreateFileModeTruncatesAFileFoundAndRestrictToOwnerNarrowsIt) {
   write("Old Settings.cfg", "old secret");
   ASSERT_EQ(::chmod(host("Old Settings.cfg").c_str(), 0754), 0);
-  dos::File file = dos::File::create_mode(dos("OLDSET~1.CFG").c_str(), 0600);
+  dos::File file = dos::File::create_mode(dos("OLBFF5~1.CFG").c_str(), 0600);
   ASSERT_TRUE(file);
   EXPECT_EQ(file.length(), 0);
   EXPECT_EQ(mode_of(host("Old Settings.cfg")), 0754u);  // a file found keeps its mode ...
