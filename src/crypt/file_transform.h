@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "crypt/cipher.h"
 #include "platform/dos/dos_files.h"
@@ -48,6 +49,20 @@ struct BlockTrace {
 };
 using BlockObserver = std::function<void(const BlockTrace&)>;
 
+// The first bytes of the output, copied as they are written, so that what a
+// decrypt wrote can be looked at without reading it back (a stream cannot
+// be). Only the chunk at the start is copied: the cost is one copy of at
+// most `capacity` bytes, whatever the file's size.
+struct OutputSample {
+  explicit OutputSample(std::size_t capacity) : bytes(capacity) {}
+  std::vector<uint8_t> bytes;  // the first `size` of them hold the output's start
+  std::size_t size = 0;
+
+  // Keeps what of `count` bytes written at `offset` (from the start of the
+  // output) lies below the capacity.
+  void take(uint64_t offset, const uint8_t* written, std::size_t count);
+};
+
 // Runs the loop from the current positions of both files. A read that
 // brings fewer bytes than asked is followed by another: only a read of 0
 // bytes ends the file, and a read that fails anywhere fails the loop (the
@@ -63,6 +78,7 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // reading, transforming and writing chunks of its own at their places.
 // Anything else (a smaller file, a pipe or terminal at either end, an output
 // opened for appending, one processor) goes in turn on this thread. The
-// observer is always told on this thread.
+// observer is always told on this thread. `sample`, when given, receives
+// the output's first bytes as they are written.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
-                               const BlockObserver& observer = {});
+                               const BlockObserver& observer = {}, OutputSample* sample = nullptr);
