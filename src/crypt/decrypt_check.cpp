@@ -75,13 +75,23 @@ Bytes source_block(const uint8_t* sample, std::size_t n, const char* key, Cipher
   return block;
 }
 
+// Another reading counts only where chance does not give it: random bytes
+// match a signature of three once in sixteen million, and a hundred of them
+// read as text once in a hundred thousand; a two-byte signature or a short
+// text is met by chance far more often.
+bool another_reading_is_a_file(const uint8_t* bytes, std::size_t n) {
+  constexpr std::size_t kLeastSignature = 3;
+  constexpr std::size_t kLeastText = 100;
+  return has_file_signature(bytes, n, kLeastSignature) || (n >= kLeastText && looks_like_text(bytes, n));
+}
+
 // The same key under any other method reads as text or a known file type.
 bool other_method_reads(const Bytes& source, const char* key, CipherMethod method) {
   for (CipherMethod other = 1; other <= 5; ++other) {
     if (other == method) continue;
     Bytes block = source;
     cipher_block(block.data(), static_cast<int16_t>(block.size()), key, other, 'D');
-    if (reads_as_a_file(block.data(), block.size())) return true;
+    if (another_reading_is_a_file(block.data(), block.size())) return true;
   }
   return false;
 }

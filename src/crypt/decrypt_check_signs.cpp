@@ -116,9 +116,9 @@ double collision_z(double collisions, double n, double cells) {
 
 }  // namespace
 
-bool has_file_signature(const uint8_t* bytes, std::size_t n) {
+bool has_file_signature(const uint8_t* bytes, std::size_t n, std::size_t shortest) {
   return std::any_of(kSignatures.begin(), kSignatures.end(),
-                     [&](const Signature& sign) { return matches(sign, bytes, n); });
+                     [&](const Signature& sign) { return sign.bytes.size() >= shortest && matches(sign, bytes, n); });
 }
 
 bool looks_like_text(const uint8_t* bytes, std::size_t n) {

@@ -8,8 +8,9 @@
 namespace decrypt_check_detail {
 
 // True when the bytes begin as a common file type does (an archive, an
-// image, a program, a database, a document, a sound).
-bool has_file_signature(const uint8_t* bytes, std::size_t n);
+// image, a program, a database, a document, a sound), by a signature of at
+// least `shortest` bytes.
+bool has_file_signature(const uint8_t* bytes, std::size_t n, std::size_t shortest = 0);
 
 // True when the bytes read as text: almost no control characters but tab,
 // line and page ends and escape, in ASCII, UTF-8, a single-byte code page
