@@ -61,6 +61,11 @@ const char* const kUsageText =
     "file whose name does is given to the full-screen program as ./-NAME.\n"
     "With --suffix a failing file does not stop the others, and a run of more than\n"
     "one file ends with a line of how many were done, skipped and failed.\n"
+    "Nothing checks a key, but a decrypt whose output does not look like a file\n"
+    "(text, a known file type, ordered data) is named on standard error as\n"
+    "\"wrong key or method?\" with the method and where it came from; the output\n"
+    "and exit status stay. A hint only: random, compressed or short files can\n"
+    "decrypt wrongly without it.\n"
     "Exit status: 0 done, 1 a file could not be processed, 2 a usage error.\n";
 
 const char* const kUsageHint = "Try 'clkbx --help' for more information.\n";

@@ -9,8 +9,10 @@
 #include "cli/key_input.h"
 #include "cli/messages.h"
 #include "cli/operand_plan.h"
+#include "cli/output_notes.h"
 #include "cli/progress_line.h"
 #include "cli/source_wipe.h"
+#include "crypt/decrypt_check.h"
 #include "platform/host/host_files.h"
 #include "platform/host/interrupt_cleanup.h"
 #include "platform/host/stale_temporaries.h"
@@ -48,12 +50,14 @@ struct RunCounts {
   int done = 0;
   int skipped = 0;
   int failed = 0;
+  int doubtful = 0;  // decrypts done whose output does not look like a file
 };
 
 // One file of the run: true when its output (and, with --wipe-source, the
-// wipe of its source) is done.
+// wipe of its source) is done. A decrypt whose output does not look like a
+// file is named and counted; its source is not wiped.
 bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSettings& settings, JobProgress progress,
-             std::ostream& err) {
+             const std::string& origin, RunCounts& counts, std::ostream& err) {
   host::Opened source = host::open_for_reading(file.source.c_str());
   if (!source.file) {
     progress.line.finish();
@@ -80,6 +84,14 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
   }
   const auto written = write_job_output(job, source.file, *target, settings, progress, err);
   if (!written) return false;
+  if (progress.sample != nullptr &&
+      note_doubtful_decrypt(*progress.sample, settings, quoted(file.destination), origin, err, &progress.line)) {
+    ++counts.doubtful;
+    if (line.wipe_source) {
+      report(err) << quoted(file.source) << " was kept: its output does not look decrypted\n";
+      return false;
+    }
+  }
   if (!line.wipe_source) return true;
   progress.line.finish();
   return wipe_checked_source(CheckedOutput{job.source_name, identity, target->path, *written}, settings, line.quiet,
@@ -88,12 +100,17 @@ bool run_one(const CommandLine& line, const PlannedFile& file, const TransformSe
 
 }  // namespace
 
-std::string run_summary(int done, int skipped, int failed) {
-  return std::to_string(done) + (done == 1 ? " file" : " files") + " done, " + std::to_string(skipped) + " skipped, " +
-         std::to_string(failed) + " failed";
+std::string run_summary(int done, int skipped, int failed, int doubtful) {
+  std::string summary = std::to_string(done) + (done == 1 ? " file" : " files") + " done, " + std::to_string(skipped) +
+                        " skipped, " + std::to_string(failed) + " failed";
+  if (doubtful > 0)
+    summary += "; " + std::to_string(doubtful) +
+               (doubtful == 1 ? " does not look like a decrypted file" : " do not look like decrypted files");
+  return summary;
 }
 
-int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err) {
+int run_suffix_files(const CommandLine& line, const ConfigRecord& config, const MethodChoice& method,
+                     std::ostream& err) {
   const bool encrypting = line.command == CliCommand::encrypt;
   const OperandPlan plan = plan_operands(line, err);
   RunCounts counts{0, plan.skipped, plan.failed};
@@ -106,7 +123,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
       report(err) << key.error << '\n';
       return kExitFailed;
     }
-    const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
+    const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method.number), encrypting ? 'E' : 'D'};
     uint64_t total = 0;
     for (const PlannedFile& file : plan.files) total += file.size;
     ProgressLine progress(err, !line.quiet && terminal::is_terminal(2), encrypting ? "encrypting" : "decrypting",
@@ -117,7 +134,8 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
       if (plan.files.size() > 1)
         progress.set_stage("file " + std::to_string(i + 1) + " of " + std::to_string(plan.files.size()), false);
-      if (run_one(line, plan.files[i], settings, JobProgress{progress, before}, err))
+      OutputSample sample(encrypting ? 0 : kDecryptSampleBytes);
+      if (run_one(line, plan.files[i], settings, JobProgress{progress, before, &sample}, method.origin, counts, err))
         ++counts.done;
       else
         ++counts.failed;
@@ -125,6 +143,6 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     }
     progress.finish();
   }
-  if (seen > 1) report(err) << run_summary(counts.done, counts.skipped, counts.failed) << '\n';
+  if (seen > 1) report(err) << run_summary(counts.done, counts.skipped, counts.failed, counts.doubtful) << '\n';
   return counts.failed > 0 ? kExitFailed : kExitDone;
 }

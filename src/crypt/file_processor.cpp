@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "crypt/cipher.h"
+#include "crypt/decrypt_check.h"
 #include "crypt/file_transform.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
@@ -31,6 +32,11 @@
 namespace {
 
 constexpr const char* kPressAnyKey = "\n\n Press any key to continue. ";
+// After a decrypt whose output does not look like a file: the line stands
+// where "Press any key" has a blank line before it, so the window keeps its
+// lines.
+constexpr const char* kDecryptDoubt =
+    "\n Wrong key or method? The output does not look decrypted.\n Press any key to continue. ";
 
 std::string framed_title(const char* title) {
   return std::string{TITLE_OPEN, ' '} + title + std::string{' ', TITLE_CLOSE};
@@ -147,7 +153,7 @@ bool prepare_output(PathText& destination, const char* source, const dos::File& 
 // The end of processing: the output put in place and "Press any key", or
 // the failure's box with the destination left as it was.
 void report_outcome(const TransformResult& result, const char* source, const char* destination,
-                    host::TemporaryOutput& output) {
+                    host::TemporaryOutput& output, bool doubtful) {
   if (result.status == TransformStatus::read_failed) {
     show_read_failed(source);
     return;
@@ -161,7 +167,7 @@ void report_outcome(const TransformResult& result, const char* source, const cha
   } else if (output.commit()) {
     report_unable("create", destination);
   } else {
-    win_printf("%s", kPressAnyKey);
+    win_printf("%s", doubtful ? kDecryptDoubt : kPressAnyKey);
     read_key();
   }
 }
@@ -245,13 +251,20 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
   char masked[kKeyTextSize];
   mask_key(key, masked);
   const TransformSettings settings{key, static_cast<CipherMethod>(method), work_mode};
-  const TransformResult result = transform_file(input, output.file(), settings, [&](const BlockTrace& block) {
-    // The screen goes out at most about 30 times a second, and each block's
-    // trace clears the one before: only a trace that will be seen is drawn,
-    // the first, the last (it is never full) and one each time the screen is due.
-    if (block.number == 1 || block.size < kCipherBlockBytes || pc::output_due())
-      print_block_trace(block, source, destination, masked);
-  });
+  // A decrypt keeps its output's first bytes, to be looked at once done.
+  OutputSample sample(settings.mode == 'E' ? 0 : kDecryptSampleBytes);
+  const TransformResult result = transform_file(
+      input, output.file(), settings,
+      [&](const BlockTrace& block) {
+        // The screen goes out at most about 30 times a second, and each block's
+        // trace clears the one before: only a trace that will be seen is drawn,
+        // the first, the last (it is never full) and one each time the screen is due.
+        if (block.number == 1 || block.size < kCipherBlockBytes || pc::output_due())
+          print_block_trace(block, source, destination, masked);
+      },
+      &sample);
   input.close();
-  report_outcome(result, source, destination, output);
+  const bool doubtful =
+      settings.mode != 'E' && decrypt_looks_wrong(sample.bytes.data(), sample.size, key, settings.method);
+  report_outcome(result, source, destination, output, doubtful);
 }
