@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
   }
   std::printf("the check alone (random-looking 64 KiB, every test run): median %.2f ms, fastest %.2f ms\n",
               median(alone), *std::min_element(alone.begin(), alone.end()));
+  std::printf("the check alone is %.2f%% of a decrypt without it (medians), %.2f%% (fastest)\n",
+              100 * median(alone) / median(plain),
+              100 * *std::min_element(alone.begin(), alone.end()) / *std::min_element(plain.begin(), plain.end()));
   std::printf("the check adds %.1f%% (medians), %.1f%% (fastest)\n", 100 * (median(checked) / median(plain) - 1),
               100 * (*std::min_element(checked.begin(), checked.end()) / *std::min_element(plain.begin(), plain.end()) -
                      1));

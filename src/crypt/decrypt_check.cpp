@@ -19,8 +19,9 @@ constexpr std::size_t kBlock = static_cast<std::size_t>(kCipherBlockBytes);
 // structure: random bytes reach it less than once in 10^11 looks.
 constexpr double kStructureZ = 8.0;
 // The lagged comparisons read this many bytes each: enough to show text or
-// data under a keystream, few enough to stay well under a millisecond.
-constexpr std::size_t kLagBytes = 4096;
+// data under a keystream (hundreds of deviations), few enough that all 850
+// of them stay near a millisecond.
+constexpr std::size_t kLagBytes = 2048;
 
 using Bytes = std::vector<uint8_t>;
 using Counts = std::array<uint32_t, 256>;
