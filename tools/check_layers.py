@@ -42,6 +42,7 @@ ENGINES = [
     "crypt/keystream_table.h",
     "crypt/file_transform*",
     "crypt/chunk_*",
+    "crypt/decrypt_check*",
     "files/wipe_engine*",
     "stats/byte_*",
 ]

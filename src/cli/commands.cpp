@@ -7,11 +7,13 @@
 #include "cli/key_input.h"
 #include "cli/many_files.h"
 #include "cli/messages.h"
+#include "cli/output_notes.h"
 #include "cli/progress_line.h"
 #include "cli/source_wipe.h"
 #include "config/config_file.h"
 #include "config/config_store.h"
 #include "crypt/cipher.h"
+#include "crypt/decrypt_check.h"
 #include "crypt/file_transform.h"
 #include "platform/host/host_files.h"
 #include "platform/host/output_target.h"
@@ -34,8 +36,8 @@ std::string why_ignored(const ConfigReadProblem& problem) {
 // The configuration named by --config, which must be there, or else
 // CLKBX.CNF as the full-screen program finds it, with its defaults in place
 // of one missing or damaged. A damaged CLKBX.CNF is passed over, and then
-// said only when a stored key was asked of it.
-bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& err) {
+// said only when a stored key was asked of it. `read` names the file taken.
+bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& err, const char*& read) {
   config = ConfigRecord{};
   config.set_default_method(kDefaultMethod);
   const char* name = line.config != nullptr ? line.config : "CLKBX.CNF";
@@ -43,7 +45,10 @@ bool load_config(const CommandLine& line, ConfigRecord& config, std::ostream& er
   const host::ScopedClear forget_loaded(&loaded, sizeof loaded);  // it holds the stored keys
   ConfigReadProblem problem;
   switch (config_read(name, loaded, &problem)) {
-    case ConfigRead::taken: config = loaded; return true;
+    case ConfigRead::taken:
+      config = loaded;
+      read = name;
+      return true;
     case ConfigRead::invalid:
       if (line.config == nullptr && line.key_slot != 0) {
         report(err) << "the configuration file " << quoted(name) << " was ignored (" << why_ignored(problem)
@@ -126,7 +131,7 @@ ProgressLine progress_of(const CommandLine& line, const dos::File& source, char 
 
 // Into a file: a temporary beside it, renamed over it once complete.
 int transform_into_file(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
-                        const TransformSettings& base, std::ostream& err) {
+                        const TransformSettings& base, const std::string& origin, std::ostream& err) {
   // Taken before anything is read: reading may move the access time on.
   const FileJob job{line.files[0], line.files[1], line.force,
                     line.preserve ? host::times_of(source.file) : host::FileTimes{}};
@@ -148,10 +153,17 @@ int transform_into_file(const CommandLine& line, const ConfigRecord& config, hos
   }
   const TransformSettings settings{key.key.c_str(), base.method, base.mode};
   ProgressLine progress = progress_of(line, source.file, base.mode, err);
-  const auto written = write_job_output(job, source.file, *target, settings, JobProgress{progress}, err);
+  OutputSample sample(base.mode == 'E' ? 0 : kDecryptSampleBytes);
+  const auto written = write_job_output(job, source.file, *target, settings, JobProgress{progress, 0, &sample}, err);
   progress.finish();
   if (!written) return kExitFailed;
+  const bool doubtful = note_doubtful_decrypt(sample, settings, quoted(line.files[1]), origin, err);
   if (!line.wipe_source) return kExitDone;
+  if (doubtful) {
+    // Its output may be noise: the encrypted file is all the user has.
+    report(err) << quoted(line.files[0]) << " was kept: its output does not look decrypted\n";
+    return kExitFailed;
+  }
   const CheckedOutput checked{job.source_name, source_identity, target->path, *written};
   return wipe_checked_source(checked, settings, line.quiet, err) ? kExitDone : kExitFailed;
 }
@@ -177,7 +189,7 @@ int stream_destination_refusal(const CommandLine& line, const host::Opened& sour
 // Into a stream (standard output, a pipe, a fifo, a device): written into
 // as it stands, nothing made, replaced or renamed.
 int transform_into_stream(const CommandLine& line, const ConfigRecord& config, host::Opened& source,
-                          const TransformSettings& base, std::ostream& err) {
+                          const TransformSettings& base, const std::string& origin, std::ostream& err) {
   const std::string destination_label = label_of(line.files[1], "standard output");
   if (line.wipe_source) {
     report(err) << "--wipe-source reads DEST back, which " << destination_label << " cannot be\n" << kUsageHint;
@@ -201,13 +213,18 @@ int transform_into_stream(const CommandLine& line, const ConfigRecord& config, h
   const host::IgnoreBrokenPipe broken_pipe;
   const TransformSettings settings{key.key.c_str(), base.method, base.mode};
   ProgressLine progress = progress_of(line, source.file, base.mode, err);
-  TransformResult result = transform_with_progress(source.file, destination.file, settings, JobProgress{progress});
+  OutputSample sample(encrypting ? 0 : kDecryptSampleBytes);
+  TransformResult result =
+      transform_with_progress(source.file, destination.file, settings, JobProgress{progress, 0, &sample});
   progress.finish();
   if (!destination.file.close() && result.status == TransformStatus::done) {
     result.status = TransformStatus::write_failed;
     result.error = dos::last_error();
   }
-  if (result.status == TransformStatus::done) return kExitDone;
+  if (result.status == TransformStatus::done) {
+    note_doubtful_decrypt(sample, settings, destination_label, origin, err);
+    return kExitDone;
+  }
   // The reader went away: the program ends as cat ends then, quietly by
   // SIGPIPE, unless the signal was ignored when it started.
   if (result.status == TransformStatus::write_failed && result.error == EPIPE && !broken_pipe.was_ignored())
@@ -248,11 +265,13 @@ int run_transform(const CommandLine& line, std::ostream& err) {
 
   ConfigRecord config;
   const host::ScopedClear forget_config(&config, sizeof config);  // it holds the stored keys
-  if (!load_config(line, config, err)) return kExitFailed;
+  const char* config_read = nullptr;
+  if (!load_config(line, config, err, config_read)) return kExitFailed;
   const int method = method_of(line, config, err);
   if (method == 0) return kExitFailed;
+  const std::string origin = method_origin(line, config_read);
 
-  if (line.suffix != nullptr) return run_suffix_files(line, config, method, err);
+  if (line.suffix != nullptr) return run_suffix_files(line, config, MethodChoice{method, origin}, err);
 
   // A stream is not opened at all: opening a fifo waits for a writer.
   if (line.wipe_source && host::path_kind(source_name) != host::PathKind::regular &&
@@ -273,6 +292,6 @@ int run_transform(const CommandLine& line, std::ostream& err) {
     return kExitFailed;
   }
   const TransformSettings base{nullptr, static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
-  if (host::is_stream_destination(line.files[1])) return transform_into_stream(line, config, source, base, err);
-  return transform_into_file(line, config, source, base, err);
+  if (host::is_stream_destination(line.files[1])) return transform_into_stream(line, config, source, base, origin, err);
+  return transform_into_file(line, config, source, base, origin, err);
 }

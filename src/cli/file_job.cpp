@@ -16,7 +16,7 @@ TransformResult transform_with_progress(dos::File& source, dos::File& destinatio
     done += static_cast<uint64_t>(block.size);
     progress.line.update(done);
   };
-  const TransformResult result = transform_file(source, destination, settings, observer);
+  const TransformResult result = transform_file(source, destination, settings, observer, progress.sample);
   source.close();
   return result;
 }

@@ -39,6 +39,7 @@ inline const char* shown_destination(const FileJob& job) {
 struct JobProgress {
   ProgressLine& line;
   uint64_t before = 0;
+  OutputSample* sample = nullptr;  // when given, keeps the output's first bytes
 };
 
 // Runs the transformation, showing its progress, and closes the source.

@@ -11,8 +11,10 @@
 #include "cli/key_input.h"
 #include "cli/messages.h"
 #include "cli/operand_plan.h"
+#include "cli/output_notes.h"
 #include "cli/progress_line.h"
 #include "cli/source_wipe.h"
+#include "crypt/decrypt_check.h"
 #include "platform/host/directory_walk.h"
 #include "platform/host/file_times.h"
 #include "platform/host/folder_tree.h"
@@ -62,6 +64,7 @@ struct RunCounts {
   int done = 0;
   int skipped = 0;
   int failed = 0;
+  int doubtful = 0;  // decrypts done whose output does not look like a file
 };
 
 enum class Outcome : uint8_t { done, skipped, failed };
@@ -81,9 +84,11 @@ std::string folder_problem(int error, bool output) {
 }
 
 // One file of the run: done when its output (and, with --wipe-source, the
-// wipe of its source) is done.
+// wipe of its source) is done. A decrypt whose output does not look like a
+// file is named and counted.
 Outcome run_one(const CommandLine& line, const PlannedFile& file, RunFolders& folders,
-                const TransformSettings& settings, JobProgress progress, std::ostream& err) {
+                const TransformSettings& settings, JobProgress progress, const std::string& origin, RunCounts& counts,
+                std::ostream& err) {
   // A file found in a walk is reached by its name in its folder, its output
   // by its name in the output's folder: no path of any length is needed.
   const bool walked = file.source_folder != host::kNoFolder;
@@ -155,6 +160,9 @@ Outcome run_one(const CommandLine& line, const PlannedFile& file, RunFolders& fo
     written = write_job_output(job, source.file, *target, settings, progress, err);
   }
   if (!written) return Outcome::failed;
+  if (progress.sample != nullptr &&
+      note_doubtful_decrypt(*progress.sample, settings, quoted(file.destination), origin, err, &progress.line))
+    ++counts.doubtful;
   if (!line.wipe_source) return Outcome::done;
   progress.line.finish();
   // Its data would go under the other name too, before that one is read.
@@ -181,12 +189,17 @@ void note_progress(const RunCounts& counts, std::size_t not_reached, bool progre
 
 }  // namespace
 
-std::string run_summary(int done, int skipped, int failed) {
-  return std::to_string(done) + (done == 1 ? " file" : " files") + " done, " + std::to_string(skipped) + " skipped, " +
-         std::to_string(failed) + " failed";
+std::string run_summary(int done, int skipped, int failed, int doubtful) {
+  std::string summary = std::to_string(done) + (done == 1 ? " file" : " files") + " done, " + std::to_string(skipped) +
+                        " skipped, " + std::to_string(failed) + " failed";
+  if (doubtful > 0)
+    summary += "; " + std::to_string(doubtful) +
+               (doubtful == 1 ? " does not look like a decrypted file" : " do not look like decrypted files");
+  return summary;
 }
 
-int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err) {
+int run_suffix_files(const CommandLine& line, const ConfigRecord& config, const MethodChoice& method,
+                     std::ostream& err) {
   const bool encrypting = line.command == CliCommand::encrypt;
   if (line.output_dir != nullptr) {
     const host::WalkEntry output = host::look_at(line.output_dir);
@@ -206,7 +219,7 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
       report(err) << key.error << '\n';
       return kExitFailed;
     }
-    const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method), encrypting ? 'E' : 'D'};
+    const TransformSettings settings{key.key.c_str(), static_cast<CipherMethod>(method.number), encrypting ? 'E' : 'D'};
     uint64_t total = 0;
     for (const PlannedFile& file : plan.files) total += file.size;
     const bool progress_shown = !line.quiet && terminal::is_terminal(2);
@@ -225,7 +238,9 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
       }
       if (plan.files.size() > 1)
         progress.set_stage("file " + std::to_string(i + 1) + " of " + std::to_string(plan.files.size()), false);
-      switch (run_one(line, plan.files[i], folders, settings, JobProgress{progress, before}, err)) {
+      OutputSample sample(encrypting ? 0 : kDecryptSampleBytes);
+      switch (run_one(line, plan.files[i], folders, settings, JobProgress{progress, before, &sample}, method.origin,
+                      counts, err)) {
         case Outcome::done: ++counts.done; break;
         case Outcome::skipped: ++counts.skipped; break;
         case Outcome::failed: ++counts.failed; break;
@@ -235,6 +250,6 @@ int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int me
     host::clear_ending_note();
     progress.finish();
   }
-  if (seen > 1) report(err) << run_summary(counts.done, counts.skipped, counts.failed) << '\n';
+  if (seen > 1) report(err) << run_summary(counts.done, counts.skipped, counts.failed, counts.doubtful) << '\n';
   return counts.failed > 0 ? kExitFailed : kExitDone;
 }

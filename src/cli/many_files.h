@@ -13,7 +13,15 @@
 #include "cli/command_line.h"
 #include "state/config_record.h"
 
-int run_suffix_files(const CommandLine& line, const ConfigRecord& config, int method, std::ostream& err);
+// The method of the run and where it came from ("from --method", ...).
+struct MethodChoice {
+  int number;
+  std::string origin;
+};
 
-// The closing line: "3 files done, 1 skipped, 0 failed".
-std::string run_summary(int done, int skipped, int failed);
+int run_suffix_files(const CommandLine& line, const ConfigRecord& config, const MethodChoice& method,
+                     std::ostream& err);
+
+// The closing line: "3 files done, 1 skipped, 0 failed", and of a decrypt
+// how many of those done do not look like decrypted files.
+std::string run_summary(int done, int skipped, int failed, int doubtful = 0);

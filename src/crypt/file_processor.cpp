@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "crypt/cipher.h"
+#include "crypt/decrypt_check.h"
 #include "crypt/file_transform.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
@@ -35,6 +36,11 @@
 namespace {
 
 constexpr const char* kPressAnyKey = "\n\n Press any key to continue. ";
+// After a decrypt whose output does not look like a file: the line stands
+// where "Press any key" has a blank line before it, so the window keeps its
+// lines.
+constexpr const char* kDecryptDoubt =
+    "\n Wrong key or method? The output does not look decrypted.\n Press any key to continue. ";
 
 std::string framed_title(const char* title) {
   return std::string{TITLE_OPEN, ' '} + title + std::string{' ', TITLE_CLOSE};
@@ -222,7 +228,7 @@ bool prepare_output(PathText& destination, const char* source, const dos::File& 
 // wrong, the temporary is removed before the report waits for its key, and
 // one that cannot be removed is named in the report.
 void report_outcome(const TransformResult& result, const char* source, const char* destination,
-                    host::TemporaryOutput& output, bool decrypting) {
+                    host::TemporaryOutput& output, bool decrypting, bool doubtful) {
   if (result.status == TransformStatus::done) {
     if (output.close()) {
       // The close reported data lost.
@@ -230,7 +236,7 @@ void report_outcome(const TransformResult& result, const char* source, const cha
     } else if (output.commit()) {
       report_unable("create", destination, left_temporary_note(output.abandon(), decrypting));
     } else {
-      win_printf("%s", kPressAnyKey);
+      win_printf("%s", doubtful ? kDecryptDoubt : kPressAnyKey);
       read_key();
     }
     return;
@@ -329,15 +335,20 @@ void process_file(PathText& source, PathText& destination, const char* key, uint
   mask_key(key, masked);
   TraceBoard trace(source, destination, masked);
   TransformResult result;
+  // A decrypt keeps its output's first bytes, to be looked at once done.
+  OutputSample sample(work_mode == 'E' ? 0 : kDecryptSampleBytes);
   // The loop runs on a thread of its own, so that the trace is drawn several
   // times a second however slow the source, and Esc stops it at its next
   // chunk; every other key typed meanwhile waits for "Press any key".
   run_watched(
       [&](const StopRequest& stop) {
         const TransformSettings settings{key, static_cast<CipherMethod>(method), work_mode, &stop};
-        result = transform_file(input, output.file(), settings, [&](const BlockTrace& block) { trace.tell(block); });
+        result = transform_file(
+            input, output.file(), settings, [&](const BlockTrace& block) { trace.tell(block); }, &sample);
       },
       [&] { trace.draw(); });
   input.close();
-  report_outcome(result, source, destination, output, work_mode != 'E');
+  const bool doubtful = work_mode != 'E' && result.status == TransformStatus::done &&
+                        decrypt_looks_wrong(sample.bytes.data(), sample.size, key, static_cast<CipherMethod>(method));
+  report_outcome(result, source, destination, output, work_mode != 'E', doubtful);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -89,7 +90,8 @@ int64_t fill_chunk(dos::File& source, uint8_t* buffer, std::size_t capacity) {
 
 // One buffer, reading and writing in turn with the transformation.
 TransformResult transform_in_turn(dos::File& source, dos::File& destination, const TransformSettings& settings,
-                                  const BlockObserver& observer, uint8_t* buffer, std::size_t capacity) {
+                                  const BlockObserver& observer, uint8_t* buffer, std::size_t capacity,
+                                  OutputSample* sample) {
   TransformResult result;
   for (;;) {
     if (stop_asked(settings)) {
@@ -105,6 +107,7 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
     const auto count = static_cast<std::size_t>(got);
     result.bytes_read += count;
     transform_chunk(buffer, count, capacity, settings, observer, result);
+    if (sample != nullptr) sample->take(result.bytes_read - count, buffer, count);
     if (!write_chunk(destination, buffer, count, result.bytes_written)) {
       result.status = TransformStatus::write_failed;
       result.error = dos::last_error();
@@ -118,7 +121,8 @@ TransformResult transform_in_turn(dos::File& source, dos::File& destination, con
 // their places; nullopt when that could not start (nothing was read then).
 // Both files' positions end where a run in turn leaves them.
 std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& destination,
-                                                  const TransformSettings& settings, const BlockObserver& observer) {
+                                                  const TransformSettings& settings, const BlockObserver& observer,
+                                                  OutputSample* sample) {
   const int64_t source_start = dos::seek_file64(source.handle(), 0, 1);
   const int64_t destination_start = dos::seek_file64(destination.handle(), 0, 1);
   if (source_start < 0 || destination_start < 0) return std::nullopt;
@@ -147,6 +151,9 @@ std::optional<TransformResult> transform_in_lanes(dos::File& source, dos::File& 
       [&](uint8_t* bytes, std::size_t count, bool last) { cipher_chunk(bytes, count, last, settings); },
       [&](uint64_t offset, const uint8_t* bytes, std::size_t count, int& error) {
         if (count == 0) return true;
+        // Only the first chunk reaches the sample, so one thread writes it;
+        // it is read once both have ended.
+        if (sample != nullptr) sample->take(offset, bytes, count);
         const int32_t put = dos::write_file_at(destination.handle(), static_cast<int64_t>(offset) + destination_start,
                                                bytes, static_cast<uint32_t>(count));
         if (put > 0) bytes_written += static_cast<uint64_t>(put);
@@ -179,18 +186,26 @@ bool overlap_pays(const dos::File& source) {
 
 }  // namespace
 
+void OutputSample::take(uint64_t offset, const uint8_t* written, std::size_t count) {
+  if (offset >= bytes.size()) return;
+  const std::size_t at = static_cast<std::size_t>(offset);
+  const std::size_t kept = std::min(count, bytes.size() - at);
+  std::memcpy(bytes.data() + at, written, kept);
+  size = std::max(size, at + kept);
+}
+
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
-                               const BlockObserver& observer) {
+                               const BlockObserver& observer, OutputSample* sample) {
   // Two lanes only from a file into a file, which both take reads and writes
   // at places (doc/decisions/0003-two-lanes-only-from-a-file-into-a-file.md).
   // The cheaper checks first: a run of many small files asks only those.
   if (host::usable_cpus() > 1 && host::is_regular_file(source) && overlap_pays(source) &&
       host::writes_in_place(destination)) {
-    if (auto result = transform_in_lanes(source, destination, settings, observer)) return *result;
+    if (auto result = transform_in_lanes(source, destination, settings, observer, sample)) return *result;
   }
   for (const std::size_t capacity : {kTransformChunkBytes, kBlockBytes}) {
     if (Buffer buffer = take_buffer(capacity))
-      return transform_in_turn(source, destination, settings, observer, buffer.get(), capacity);
+      return transform_in_turn(source, destination, settings, observer, buffer.get(), capacity, sample);
   }
   TransformResult result;
   result.status = TransformStatus::no_memory;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "crypt/cipher.h"
 #include "platform/dos/dos_files.h"
@@ -53,6 +54,20 @@ struct BlockTrace {
 };
 using BlockObserver = std::function<void(const BlockTrace&)>;
 
+// The first bytes of the output, copied as they are written, so that what a
+// decrypt wrote can be looked at without reading it back (a stream cannot
+// be). Only the chunk at the start is copied: the cost is one copy of at
+// most `capacity` bytes, whatever the file's size.
+struct OutputSample {
+  explicit OutputSample(std::size_t capacity) : bytes(capacity) {}
+  std::vector<uint8_t> bytes;  // the first `size` of them hold the output's start
+  std::size_t size = 0;
+
+  // Keeps what of `count` bytes written at `offset` (from the start of the
+  // output) lies below the capacity.
+  void take(uint64_t offset, const uint8_t* written, std::size_t count);
+};
+
 // Runs the loop from the current positions of both files. A stop asked for
 // is met before the next chunk is read (on either thread), so what was
 // written is whole chunks, and the result is `stopped`. A read that
@@ -72,6 +87,7 @@ using BlockObserver = std::function<void(const BlockTrace&)>;
 // at either end, an output opened for appending, an output on FAT, FUSE or a
 // network file system, which may mishandle writes past the file's end out of
 // order, one processor) goes in turn on this thread. The
-// observer is always told on this thread.
+// observer is always told on this thread. `sample`, when given, receives
+// the output's first bytes as they are written.
 TransformResult transform_file(dos::File& source, dos::File& destination, const TransformSettings& settings,
-                               const BlockObserver& observer = {});
+                               const BlockObserver& observer = {}, OutputSample* sample = nullptr);

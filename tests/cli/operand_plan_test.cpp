@@ -221,6 +221,8 @@ TEST(SuffixOperands, PlanIntoAnOutputFolder) {
 TEST(SuffixOperands, Summary) {
   EXPECT_EQ(run_summary(1, 0, 2), "1 file done, 0 skipped, 2 failed");
   EXPECT_EQ(run_summary(1000, 3, 0), "1000 files done, 3 skipped, 0 failed");
+  EXPECT_EQ(run_summary(2, 0, 0, 1), "2 files done, 0 skipped, 0 failed; 1 does not look like a decrypted file");
+  EXPECT_EQ(run_summary(3, 1, 0, 2), "3 files done, 1 skipped, 0 failed; 2 do not look like decrypted files");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -193,6 +194,25 @@ TEST(FileTransform, StopAskedForEndsTheLoopBeforeTheNextChunk) {
     EXPECT_EQ(result.status, TransformStatus::stopped);
     EXPECT_EQ(result.bytes_written, c.written);
     EXPECT_EQ(result.blocks * kCipherBlockBytes, c.written);
+  }
+}
+
+// The output's first bytes are kept as they are written, in turn and on two
+// threads (a file of three chunks and more), and no more than asked for.
+TEST(FileTransform, TheSampleHoldsTheOutputsStart) {
+  const ScratchDir dir;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{40000}, 3 * kTransformChunkBytes + 7}) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> plain = cryptest::sample_bytes(size, 5);
+    dir.write("PLAIN.BIN", plain);
+    dos::File source = dos::File::open(dir.dos("PLAIN.BIN").c_str(), dos::Access::read);
+    dos::File destination = dos::File::create(dir.dos("CODED.ENC").c_str());
+    OutputSample sample(20000);
+    EXPECT_EQ(transform_file(source, destination, {"Key", 4, 'E'}, {}, &sample).status, TransformStatus::done);
+    const std::vector<uint8_t> written = cryptest::expected_output(plain, "Key", 4, 'E');
+    ASSERT_EQ(sample.size, std::min<std::size_t>(size, 20000));
+    EXPECT_TRUE(
+        std::equal(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(sample.size), sample.bytes.begin()));
   }
 }
 

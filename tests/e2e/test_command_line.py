@@ -10,8 +10,8 @@ import re
 import subprocess
 import time
 
-from tmux_driver import (E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, config_image, main, sample,
-                         shim_path, shim_prefix, xor_blocks)
+from tmux_driver import (E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, ScratchDirTestCase, config_image, main, prose,
+                         sample, shim_path, shim_prefix, xor_blocks)
 
 USAGE_HINT = "Try 'clkbx --help' for more information.\n"
 
@@ -132,6 +132,42 @@ class CommandLine(ScratchDirTestCase):
                             "'clkbx.cnf' is not a configuration file (it is 12 bytes long, not %d)" % size)
         self.assertFalse(os.path.exists(self.path("c")))
         self.assertEqual(self.run_cli("--encrypt", "--key-file", "key.txt", "plain.bin", "c"), (0, "", ""))
+
+    def test_a_decrypt_that_does_not_look_decrypted_is_named_with_its_method(self):
+        plain = prose(20000)
+        self.write("plain.txt", plain)
+        self.write("other.cnf", config_image(method=3))
+        self.assertEqual(self.run_cli("-e", "-m", "3", "-k", "key.txt", "plain.txt", "coded"), (0, "", ""))
+        # The right key and method: no word, as before.
+        self.assertEqual(self.run_cli("-d", "-m", "3", "-k", "key.txt", "coded", "back"), (0, "", ""))
+        self.assertEqual(self.read("back"), plain)
+        self.write("wrong.txt", b"secreT\n")
+        note = "clkbx: %s does not look like a decrypted file: wrong key or method? (method %d, %s)\n"
+        for args, dest, method, origin in [
+            (["-m", "1"], "a", 1, "from --method"),
+            (["-m", "3", "-k", "wrong.txt"], "b", 3, "from --method"),
+            ([], "c", 5, "the built-in default"),
+            (["--config", "other.cnf", "-k", "wrong.txt"], "d", 3, "from ./other.cnf"),
+        ]:
+            with self.subTest(args):
+                if "-k" not in args:
+                    args = args + ["-k", "key.txt"]
+                code, out, err = self.run_cli("-d", *args, "coded", dest)
+                # The output is written and the status is 0 all the same.
+                self.assertEqual((code, out, err), (0, "", note % ("'%s'" % dest, method, origin)))
+                self.assertEqual(len(self.read(dest)), len(plain))
+        # The configuration of the current folder, named by its path; into standard output.
+        self.write("CLKBX.CNF", config_image(method=1))
+        code, out, err = self.run_cli("-d", "-k", "key.txt", "coded", "-")
+        self.assertEqual((code, len(out), err), (0, len(plain), note % ("standard output", 1, "from ./CLKBX.CNF")))
+        # --wipe-source keeps a source whose output does not look decrypted.
+        code, out, err = self.run_cli("-d", "-f", "--wipe-source", "-k", "key.txt", "coded", "e")
+        self.assertEqual(code, 1, err)
+        self.assertIn(note % ("'e'", 1, "from ./CLKBX.CNF") + "clkbx: 'coded' was kept: its output does not look decrypted\n", err)
+        self.assertTrue(os.path.exists(self.path("coded")))
+        # Random bytes decrypt to random bytes under any key: nothing can tell.
+        self.write("noise", sample(30000))
+        self.assertEqual(self.run_cli("-d", "-k", "key.txt", "noise", "f"), (0, "", ""))
 
     def test_key_from_standard_input(self):
         self.write("plain.bin", sample(5000))

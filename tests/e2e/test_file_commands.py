@@ -2,7 +2,7 @@
 options form, the processing trace, the overwrite question and the error
 boxes, with the files checked byte for byte."""
 
-from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, config_image, main, sample, xor_blocks
+from tmux_driver import E2ETestCase, MENU_TITLES, PRESS_ANY_KEY, config_image, main, prose, sample, xor_blocks
 
 
 class FileCommands(E2ETestCase):
@@ -53,6 +53,33 @@ class FileCommands(E2ETestCase):
         self.assertIn("Method (1-5)? 1   Key: secret", screen)  # the last ones proposed again
         self.finish_form("BACK.TXT")
         self.end_trace("*** Block 3 ***")
+        self.assertEqual(self.read_file("BACK.TXT"), plain)
+        self.quit()
+
+    def test_a_decrypt_that_does_not_look_decrypted_says_so_before_press_any_key(self):
+        plain = prose(20000)
+        self.write_file("CODED.ENC", xor_blocks(plain, b"secret"))  # method 1
+        self.write_file("CLKBX.CNF", config_image(method=3))
+        self.start_to_menu()
+        note = "Wrong key or method? The output does not look decrypted."
+        for method, destination, noted in [("3", "WRONG.TXT", True), ("1", "BACK.TXT", False)]:
+            with self.subTest(method=method):
+                self.choose_by_name("d", "CODED.ENC", "Decrypt File")
+                self.tmux.keys("Down")  # Destination -> Method
+                self.tmux.type(method)
+                self.tmux.keys("Enter")  # -> Key
+                self.replace_field("secret")
+                self.tmux.keys("Enter")  # -> Destination
+                self.finish_form(destination)
+                screen = self.end_trace("*** Block 2 ***", "- size of block read = 3616")
+                lines = screen.splitlines()
+                at = next(i for i, line in enumerate(lines) if PRESS_ANY_KEY in line)
+                if noted:
+                    # In place of the blank line before the closing one: the window keeps its lines.
+                    self.assertIn(note, lines[at - 1])
+                else:
+                    self.assertNotIn("Wrong key", screen)
+                self.assertEqual(len(self.read_file(destination)), len(plain))
         self.assertEqual(self.read_file("BACK.TXT"), plain)
         self.quit()
 

@@ -152,6 +152,33 @@ class SuffixRuns(ManyFilesTestCase):
         self.assertEqual((code, err), (1, "clkbx: no key on standard input\n"))
 
 
+class DoubtfulDecrypts(ManyFilesTestCase):
+    def test_each_output_that_does_not_look_decrypted_is_named_and_counted(self):
+        text = b"The key of every file is the same, which the method asks for.\n" * 300
+        self.write("right", text)
+        self.write("other", text)
+        self.write("other-key.txt", b"not the same\n")
+        self.assertEqual(self.run_cli("-e", "-S", ".enc", "-k", "key.txt", "right")[0], 0)
+        self.assertEqual(self.run_cli("-e", "-S", ".enc", "-k", "other-key.txt", "other")[0], 0)
+        os.remove(self.path("right"))
+        os.remove(self.path("other"))
+        code, _, err = self.run_cli("-d", "-S", ".enc", "-k", "key.txt", "right.enc", "other.enc")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "clkbx: 'other' does not look like a decrypted file: wrong key or method? "
+                              "(method 5, the built-in default)\n"
+                              "clkbx: 2 files done, 0 skipped, 0 failed; 1 does not look like a decrypted file\n")
+        self.assertEqual(self.read("right"), text)
+        # With --wipe-source that source stays; the other goes.
+        code, _, err = self.run_cli("-d", "-f", "-S", ".enc", "--wipe-source", "-k", "key.txt", "right.enc",
+                                    "other.enc")
+        self.assertEqual(code, 1, err)
+        self.assertIn("clkbx: 'other.enc' was kept: its output does not look decrypted\n", err)
+        self.assertTrue(err.endswith("clkbx: 1 file done, 0 skipped, 1 failed; 1 does not look like a decrypted "
+                                     "file\n"), err)
+        self.assertEqual((os.path.exists(self.path("right.enc")), os.path.exists(self.path("other.enc"))),
+                         (False, True))
+
+
 class WipeSource(ManyFilesTestCase):
     def test_a_good_output_wipes_the_source(self):
         content = data(9, 100000)

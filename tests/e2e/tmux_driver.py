@@ -72,6 +72,25 @@ def xor_blocks(data, key):
     return bytes(out)
 
 
+def prose(size):
+    """English-like text of common words, sentences and lines, as a user's file is."""
+    words = ["the", "of", "and", "a", "to", "in", "is", "you", "that", "it", "file", "key", "which", "method",
+             "from", "every", "block", "under", "data", "screen", "program", "output", "decrypt", "was"]
+    x = 11
+    out = []
+    length = 0
+    capital = True
+    while length < size:
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        word = words[(x >> 16) % len(words)]
+        word = word.capitalize() if capital else word
+        capital = (x >> 8) % 9 == 0
+        word += (".\n" if (x >> 4) % 5 == 0 else ". ") if capital else " "
+        out.append(word)
+        length += len(word)
+    return "".join(out).encode()[:size]
+
+
 def sample(size):
     """Bytes of every value in a fixed pseudo-random order."""
     x = 7
