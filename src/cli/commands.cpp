@@ -157,13 +157,8 @@ int transform_into_file(const CommandLine& line, const ConfigRecord& config, hos
   const auto written = write_job_output(job, source.file, *target, settings, JobProgress{progress, 0, &sample}, err);
   progress.finish();
   if (!written) return kExitFailed;
-  const bool doubtful = note_doubtful_decrypt(sample, settings, quoted(line.files[1]), origin, err);
+  note_doubtful_decrypt(sample, settings, quoted(line.files[1]), origin, err);
   if (!line.wipe_source) return kExitDone;
-  if (doubtful) {
-    // Its output may be noise: the encrypted file is all the user has.
-    report(err) << quoted(line.files[0]) << " was kept: its output does not look decrypted\n";
-    return kExitFailed;
-  }
   const CheckedOutput checked{job.source_name, source_identity, target->path, *written};
   return wipe_checked_source(checked, settings, line.quiet, err) ? kExitDone : kExitFailed;
 }

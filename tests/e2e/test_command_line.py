@@ -160,11 +160,6 @@ class CommandLine(ScratchDirTestCase):
         self.write("CLKBX.CNF", config_image(method=1))
         code, out, err = self.run_cli("-d", "-k", "key.txt", "coded", "-")
         self.assertEqual((code, len(out), err), (0, len(plain), note % ("standard output", 1, "from ./CLKBX.CNF")))
-        # --wipe-source keeps a source whose output does not look decrypted.
-        code, out, err = self.run_cli("-d", "-f", "--wipe-source", "-k", "key.txt", "coded", "e")
-        self.assertEqual(code, 1, err)
-        self.assertIn(note % ("'e'", 1, "from ./CLKBX.CNF") + "clkbx: 'coded' was kept: its output does not look decrypted\n", err)
-        self.assertTrue(os.path.exists(self.path("coded")))
         # Random bytes decrypt to random bytes under any key: nothing can tell.
         self.write("noise", sample(30000))
         self.assertEqual(self.run_cli("-d", "-k", "key.txt", "noise", "f"), (0, "", ""))

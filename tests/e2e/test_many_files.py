@@ -168,16 +168,6 @@ class DoubtfulDecrypts(ManyFilesTestCase):
                               "(method 5, the built-in default)\n"
                               "clkbx: 2 files done, 0 skipped, 0 failed; 1 does not look like a decrypted file\n")
         self.assertEqual(self.read("right"), text)
-        # With --wipe-source that source stays; the other goes.
-        code, _, err = self.run_cli("-d", "-f", "-S", ".enc", "--wipe-source", "-k", "key.txt", "right.enc",
-                                    "other.enc")
-        self.assertEqual(code, 1, err)
-        self.assertIn("clkbx: 'other.enc' was kept: its output does not look decrypted\n", err)
-        self.assertTrue(err.endswith("clkbx: 1 file done, 0 skipped, 1 failed; 1 does not look like a decrypted "
-                                     "file\n"), err)
-        self.assertEqual((os.path.exists(self.path("right.enc")), os.path.exists(self.path("other.enc"))),
-                         (False, True))
-
 
 class WipeSource(ManyFilesTestCase):
     def test_a_good_output_wipes_the_source(self):
