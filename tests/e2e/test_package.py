@@ -95,9 +95,9 @@ class Package(E2ETestCase):
             ("", self.version, "_%s.deb" % self.arch), ("-dbgsym", self.version, "_%s.deb" % self.arch),
             ("", self.version, "_%s.buildinfo" % self.arch), ("", self.version, "_%s.changes" % self.arch)]))
         dsc = text_of(self.dsc)
-        self.assertIn("\nFormat: 3.0 (native)\n", dsc)
-        self.assertRegex(dsc, r"\nBuild-Depends: .*debhelper-compat \(= 13\)")
-        self.assertRegex(dsc, r"\nBuild-Depends: .*libgtest-dev <!nocheck>")
+        self.assertRegex(dsc, r"(?m)^Format: 3\.0 \(native\)$")
+        self.assertRegex(dsc, r"(?m)^Build-Depends: .*debhelper-compat \(= 13\)")
+        self.assertRegex(dsc, r"(?m)^Build-Depends: .*libgtest-dev <!nocheck>")
 
         fields = dict(re.findall(r"^([A-Za-z-]+): (.*)$",
                                  run("dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Section",
@@ -124,7 +124,7 @@ class Package(E2ETestCase):
         self.assertEqual([path for path in files if not path.startswith(doc)],
                          sorted(["bin/clkbx", "share/man/man1/clkbx.1.gz",
                                  "share/bash-completion/completions/clkbx", "share/zsh/vendor-completions/_clkbx",
-                                 "share/fish/vendor_completions.d/clkbx.fish"] +
+                                 "share/fish/vendor_completions.d/clkbx.fish", "share/lintian/overrides/clkbx"] +
                                 ["share/clkbx/" + name for name in HELP_FILES]))
         for path, (mode, owner) in entries.items():
             with self.subTest(path=path):
@@ -221,22 +221,20 @@ class Package(E2ETestCase):
     def test_lintian_reports_nothing_on_the_dsc_changes_and_deb(self):
         if shutil.which("lintian") is None:
             self.skipTest("lintian is not installed (tools/package.sh installs it)")
-        # No error, warning or informational tag; those that stay on purpose
-        # are overridden, each with its reason (an unused override is a tag
-        # itself). lintian leaves its working files in TMPDIR.
+        # No error, warning or informational tag: those that stay on purpose
+        # are overridden, each with its reason, which lintian shows as N:
+        # lines before the O: line of the tag it kept quiet (an unused
+        # override is a tag itself). lintian leaves its working files in TMPDIR.
         for path in (self.dsc, self.changes, self.deb):
             with self.subTest(os.path.basename(path)):
                 result = subprocess.run(["lintian", "--display-info", "--show-overrides", path],
                                         capture_output=True, text=True, env=dict(os.environ, TMPDIR=self.work))
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                self.assertEqual(re.findall(r"^[EWI]: .*$", result.stdout, re.M), [])
-        # Each override has its reason: the comment lines before it.
-        for overrides in ("debian/clkbx.lintian-overrides", "debian/source/lintian-overrides"):
-            with self.subTest(overrides):
-                lines = text_of(os.path.join(SOURCE, overrides)).splitlines()
-                for number, line in enumerate(lines):
-                    if line and not line.startswith("#"):
-                        self.assertTrue(number > 0 and lines[number - 1].startswith("# "), line)
+                lines = result.stdout.splitlines()
+                self.assertEqual([line for line in lines if re.match(r"[EWI]: ", line)], [])
+                for before, line in zip([""] + lines, lines):
+                    if line.startswith("O: "):
+                        self.assertTrue(before.startswith("N: "), "no reason given for " + line)
 
     def test_a_second_build_elsewhere_later_gives_the_same_bytes(self):
         # Another folder, another time zone, a later time and no unit tests:
