@@ -11,23 +11,25 @@ done
 # The tests: compiled through ccache, GoogleTest, the sources' format checked
 # by clang-format, the end-to-end tests in
 # tmux driven from python3 (pgrep from procps finds the program they started),
-# and the package test (it runs tools/package.sh: dpkg-shlibdeps from dpkg-dev
-# works out the package's dependencies on what `file` finds to be programs,
-# lintian checks it; the completion is loaded through bash-completion as an
-# installed system loads it). The listing and wipe tests make and mount small
-# ext4 images (mkfs.ext4, mount); the replaced-file tests use setfacl,
-# setfattr and a FAT file system through FUSE (mkfs.vfat, fusefat).
+# and the package test (it runs tools/package.sh, below, and reads the
+# program's headers and code with binutils; the completion is loaded in bash
+# through bash-completion, in zsh and in fish, as each shell loads it). The
+# listing and wipe tests make and mount small ext4 images (mkfs.ext4, mount);
+# the replaced-file tests use setfacl, setfattr and a FAT file system through
+# FUSE (mkfs.vfat, fusefat).
 if [ "${CLKBX_TEST_DEPS:-0}" = 1 ]; then
-  for pkg in ccache libgtest-dev clang-format tmux python3 procps dpkg-dev file lintian bash-completion e2fsprogs \
+  for pkg in ccache libgtest-dev clang-format tmux python3 procps binutils bash-completion zsh fish e2fsprogs \
     mount acl attr dosfstools fusefat; do
     have_pkg "$pkg" || needed+=("$pkg")
   done
+  CLKBX_PACKAGE_DEPS=1
 fi
-# tools/package.sh: dpkg-buildflags and dpkg-shlibdeps (dpkg-dev), file (which
-# CPack uses to find the programs whose dependencies it works out), lintian
-# to check the package unless CLKBX_PACKAGE_LINT=0.
+# tools/package.sh: dpkg-buildpackage and its helpers (dpkg-dev, debhelper),
+# what debian/control's Build-Depends names (GoogleTest for the unit tests at
+# build time), git to copy the tree, lintian to check the packages unless
+# CLKBX_PACKAGE_LINT=0.
 if [ "${CLKBX_PACKAGE_DEPS:-0}" = 1 ]; then
-  for pkg in dpkg-dev file; do
+  for pkg in dpkg-dev debhelper libgtest-dev git; do
     have_pkg "$pkg" || needed+=("$pkg")
   done
   [ "${CLKBX_PACKAGE_LINT:-1}" = 0 ] || have_pkg lintian || needed+=(lintian)

@@ -1,43 +1,61 @@
 #!/usr/bin/env bash
-# Builds the Release program with the distribution's hardening flags into
-# build-package/ and makes the Debian package clkbx_<version>_<arch>.deb
-# there, then checks it with lintian. Arguments go to CMake's configure step,
-# e.g. -DCLKBX_PACKAGE_MAINTAINER="Name <address>".
+# Builds the Debian source and binary packages with the archive's own tools:
+# dpkg-buildpackage on a copy of this tree (what a clean clone holds, with
+# the changes not yet committed) in build-package/, which ends up holding
+# clkbx_<version>.dsc and .tar.xz, clkbx_<version>_<arch>.deb (and its -dbgsym
+# package), .buildinfo and .changes; then lintian checks them.
+# The package's hardening flags, its tests and its install are in debian/rules.
 # CLKBX_PACKAGE_BUILD_DIR names another build folder (made afresh);
-# CLKBX_PACKAGE_LINT=0 leaves out lintian (the package test runs it itself).
+# CLKBX_PACKAGE_LINT=0 leaves out lintian (the package test runs it itself);
+# DEB_BUILD_OPTIONS=nocheck leaves out the unit tests at build time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${CLKBX_PACKAGE_BUILD_DIR:-build-package}
 lint=${CLKBX_PACKAGE_LINT:-1}
 CLKBX_PACKAGE_DEPS=1 CLKBX_PACKAGE_LINT=$lint tools/ensure-deps.sh
 
-# dpkg-buildflags gives the flags Debian builds its packages with; +all adds
-# BIND_NOW to RELRO (and PIE where the compiler does not make it already).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cppflags=$(dpkg-buildflags --get CPPFLAGS)   # -D_FORTIFY_SOURCE=2
-cxxflags=$(dpkg-buildflags --get CXXFLAGS)   # -fstack-protector-strong, -O2, ...
-ldflags=$(dpkg-buildflags --get LDFLAGS)     # -Wl,-z,relro -Wl,-z,now
-# Control-flow protection, which dpkg-buildflags gives only from dpkg 1.22.
-case "$(dpkg --print-architecture)" in
-  amd64 | i386) [[ $cxxflags == *-fcf-protection* ]] || cxxflags+=" -fcf-protection" ;;
-  arm64) [[ $cxxflags == *-mbranch-protection* ]] || cxxflags+=" -mbranch-protection=standard" ;;
-esac
+# The changelog is CHANGELOG.md's: a package never ships an older one.
+cmake -DCHECK=ON -P packaging/debian-changelog.cmake
 
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+version=$(dpkg-parsechangelog -S Version)
 rm -rf "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${launcher[@]}" "$@"
-cmake --build "$build" -j"$(nproc)"
-(cd "$build" && cpack -G DEB)
+mkdir -p "$build/clkbx-$version"
+build=$(cd "$build" && pwd)
+source=$build/clkbx-$version
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # The files git knows or would take, less those deleted but not yet committed.
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do
+      [ ! -e "$file" ] && [ ! -L "$file" ] || printf '%s\0' "$file"
+    done | tar -cf - --null --no-recursion -T - | tar -xf - -C "$source"
+else
+  # A tree without its history (an unpacked source package): all but builds.
+  tar -cf - --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude=./.cache . | tar -xf - -C "$source"
+fi
 
-debs=("$build"/clkbx_*.deb)
-echo "Package: ${debs[0]}"
-# No error and no warning; informational tags are shown, not fatal.
+# Compiled through ccache where there is one: paths are taken relative to the
+# build folder, so another folder hits the same cache.
+if [ -d /usr/lib/ccache ] && command -v ccache >/dev/null; then
+  export PATH=/usr/lib/ccache:$PATH CCACHE_BASEDIR=$build CCACHE_NOHASHDIR=1
+fi
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=$(nproc)" ;;
+esac
+profiles=()
+case " $DEB_BUILD_OPTIONS " in
+  *" nocheck "*) profiles=(-Pnocheck) ;;
+esac
+# -us -uc: nothing signed. SOURCE_DATE_EPOCH, when not set, is taken from the
+# changelog's date, so that the same tree gives the same bytes.
+(cd "$source" && dpkg-buildpackage -us -uc "${profiles[@]}")
+
+changes=("$build"/clkbx_"$version"_*.changes)
+echo "Packages: $(cd "$build" && ls clkbx*_"$version"*.deb clkbx_"$version".dsc)"
+# No error, no warning and no informational tag (those that stay on purpose
+# are overridden in debian/, each with its reason). On the .changes, lintian
+# checks the source package and every binary package it lists.
 if [ "$lint" != 0 ]; then
   # Its working files go into the build folder, not /tmp.
-  TMPDIR="$build" lintian --display-info --fail-on error,warning "${debs[0]}"
+  TMPDIR="$build" lintian --display-info --fail-on error,warning,info "${changes[0]}"
 fi

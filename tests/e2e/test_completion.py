@@ -1,15 +1,20 @@
-"""The bash completion script, sourced into a plain bash: the candidates it
-offers for options, their values and file operands, checked against the
-options the program itself lists in --help."""
+"""The completion for bash, zsh and fish: each shell, with the script the
+build made for it, offers the same candidates for options, their values and
+file operands, checked against the options the program itself lists in
+--help. bash sources its script; zsh loads its own through compinit from a
+folder of $fpath, fish from its fish_complete_path, each completing typed
+lines at an interactive prompt or through `complete -C`."""
 
 import os
 import re
-import shlex
 import shutil
 import subprocess
+import shlex
 import sys
 import tempfile
 import unittest
+
+import shell_completion
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "clkbx.bash-completion")
 ALL_OPTIONS = ["--config", "--decrypt", "--encrypt", "--force", "--help", "--json", "--key-file", "--key-slot",
@@ -18,25 +23,46 @@ ALL_OPTIONS = ["--config", "--decrypt", "--encrypt", "--force", "--help", "--jso
 SLOTS = [str(n) for n in range(1, 11)] + list("ABCDEFGHIJ")
 
 
-def complete(words, cwd=None):
-    """The candidates the script offers with the cursor on the last of words
-    (words as bash splits the line: --name=value is --name, = and value)."""
-    script = "source %s\nCOMP_WORDS=(%s)\nCOMP_CWORD=%d\n_clkbx\nprintf '%%s\\n' \"${COMPREPLY[@]}\"\n" % (
-        shlex.quote(SCRIPT), " ".join(shlex.quote(w) for w in ["clkbx"] + words), len(words))
-    result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], capture_output=True, text=True,
-                            cwd=cwd)
-    if result.returncode != 0 or result.stderr:
-        raise AssertionError("bash failed (%d): %s" % (result.returncode, result.stderr))
-    return sorted(line for line in result.stdout.split("\n") if line)
+SHELLS = ("bash", "zsh", "fish")
+
+
+def complete(program, cases, cwd):
+    """Each shell's candidates for each case: the words after the program's
+    name as bash splits them, the cursor on the last."""
+    build = os.path.dirname(os.path.abspath(program))
+    home = tempfile.mkdtemp(prefix="clkbx-shells-")
+    try:
+        lines = [shell_completion.line_of(words) for words in cases]
+        return {
+            "bash": shell_completion.bash("source " + shlex.quote(SCRIPT), cases, cwd),
+            "zsh": shell_completion.zsh(os.path.join(build, "packaging", "zsh"), lines, cwd, home),
+            "fish": shell_completion.fish(build, lines, cwd, home,
+                                          completion_dir=os.path.join(build, "packaging", "fish")),
+        }
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
 
 
 class Completion(unittest.TestCase):
     program = None
 
+    def folder(self):
+        folder = tempfile.mkdtemp(prefix="clkbx-completion-")
+        self.addCleanup(shutil.rmtree, folder)
+        return folder
+
+    def assert_offered(self, cases, cwd=None):
+        """Each shell offers each case's candidates, with the cursor on its last word."""
+        offered = complete(self.program, [words for words, _ in cases], cwd or self.folder())
+        for shell in SHELLS:
+            for (words, expected), found in zip(cases, offered[shell], strict=True):
+                with self.subTest(shell=shell, words=words):
+                    self.assertEqual(found, expected)
+
     def test_every_option_of_the_help_text_is_offered_after_two_dashes(self):
         usage = subprocess.run([self.program, "--help"], capture_output=True, text=True, check=True).stdout
         listed = sorted(set(re.findall(r"--[a-z][a-z-]*", usage)))
-        self.assertEqual(complete(["--"]), listed)
+        self.assert_offered([(["--"], listed)])
         self.assertEqual(listed, ALL_OPTIONS)
 
     def test_values_and_options_by_command(self):
@@ -70,13 +96,10 @@ class Completion(unittest.TestCase):
             (["-h", "-"], []),
             (["-V", "-"], []),
         ]
-        for words, expected in cases:
-            with self.subTest(words=words):
-                self.assertEqual(complete(words), expected)
+        self.assert_offered(cases)
 
     def test_file_names_for_operands_and_file_values(self):
-        folder = tempfile.mkdtemp(prefix="clkbx-completion-")
-        self.addCleanup(shutil.rmtree, folder)
+        folder = self.folder()
         for name in ("report.txt", "report enc", "-dash", "key.txt"):
             open(os.path.join(folder, name), "w").close()
         os.mkdir(os.path.join(folder, "rdir"))
@@ -92,9 +115,7 @@ class Completion(unittest.TestCase):
             (["--wipe", "--", "-"], ["-dash"]),
             (["r"], ["rdir", "report enc", "report.txt"]),  # the full screen's configuration file
         ]
-        for words, expected in cases:
-            with self.subTest(words=words):
-                self.assertEqual(complete(words, cwd=folder), expected)
+        self.assert_offered(cases, folder)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """The installed tree: cmake --install of the build, the program started from
-another directory finding its help and manual in share/clkbx, the manual page
-and the documents beside it."""
+another directory finding its help and manual in share/clkbx, the manual page,
+the completion and the documents beside it."""
 
+import glob
 import gzip
 import os
 import re
@@ -53,10 +54,17 @@ class Installed(E2ETestCase):
     def test_the_tree_holds_the_program_its_help_the_manual_page_and_the_documents(self):
         installed = sorted(os.path.relpath(os.path.join(top, name), self.prefix)
                            for top, _, names in os.walk(self.prefix) for name in names)
+        # The documents as they stand in the tree: doc/'s pages, not its working notes.
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        pages = [os.path.relpath(path, os.path.join(source, "doc"))
+                 for path in glob.glob(os.path.join(source, "doc", "*.md")) +
+                 glob.glob(os.path.join(source, "doc", "decisions", "*.md"))]
         self.assertEqual(installed, sorted(["bin/clkbx", "share/man/man1/clkbx.1.gz",
                                             "share/bash-completion/completions/clkbx",
-                                            "share/doc/clkbx/copyright", "share/doc/clkbx/changelog.gz",
-                                            "share/doc/clkbx/README.md"] +
+                                            "share/zsh/site-functions/_clkbx",
+                                            "share/fish/vendor_completions.d/clkbx.fish"] +
+                                           ["share/doc/clkbx/" + name
+                                            for name in ["README.md", "CHANGELOG.md", "LICENSE"] + pages] +
                                            ["share/clkbx/" + name for name in HELP_FILES]))
         self.assertTrue(os.access(os.path.join(self.prefix, "bin", "clkbx"), os.X_OK))
         page = os.path.join(self.prefix, "share", "man", "man1", "clkbx.1.gz")

@@ -1,7 +1,7 @@
 """One truth for the options: --help (which a unit test holds to the parser's
 option table) lists the same options, with the same short names, as the man
-page, the README's command-line section and the bash completion's table,
-each checked both ways; every section of the man page that names options
+page, the README's command-line section and the completion's table (bash's,
+and the zsh and fish scripts the build makes from it), each checked both ways; every section of the man page that names options
 (SYNOPSIS, OPTIONS, EXIT STATUS, FILES, SECURITY, EXAMPLES, ...) names only
 real ones, and its ENVIRONMENT lists exactly the variables the program reads."""
 
@@ -117,13 +117,23 @@ class OptionsDocumented(unittest.TestCase):
                 row = "| `%s`, `%s" % (short, long) if short else "| `%s" % long
                 self.assertIsNotNone(re.search(r"(?m)^" + re.escape(row) + r"[ `]", text), "no row " + row)
 
-    def test_completion_table_has_every_option_with_its_short_name(self):
-        script = read("packaging/clkbx.bash-completion")
-        table = script[script.index("_clkbx_option_table='") + 21:]
-        table = table[:table.index("'")]
-        rows = dict((long, "" if short == "-" else short)
-                    for long, short in re.findall(r"^(--[a-z-]+)\s+(\S+)", table, re.M))
-        self.assertEqual(rows, self.pairs)
+    def test_completion_tables_have_every_option_with_its_short_name(self):
+        # The bash script's table, and the same table in the zsh and fish
+        # scripts the build made from it.
+        build = os.path.dirname(os.path.abspath(self.program))
+        scripts = {"bash": (os.path.join(ROOT, "packaging", "clkbx.bash-completion"), "_clkbx_option_table='"),
+                   "zsh": (os.path.join(build, "packaging", "zsh", "_clkbx"), "local table='"),
+                   "fish": (os.path.join(build, "packaging", "fish", "clkbx.fish"), "set -g __clkbx_option_table '")}
+        tables = {}
+        for shell, (path, start) in scripts.items():
+            with self.subTest(shell), open(path, encoding="utf-8") as f:
+                script = f.read()
+                table = script[script.index(start) + len(start):]
+                tables[shell] = table = table[:table.index("'")]
+                rows = dict((long, "" if short == "-" else short)
+                            for long, short in re.findall(r"^(--[a-z-]+)\s+(\S+)", table, re.M))
+                self.assertEqual(rows, self.pairs)
+                self.assertEqual(table, tables["bash"])
 
 
 if __name__ == "__main__":
