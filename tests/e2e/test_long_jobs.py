@@ -102,8 +102,15 @@ class LongJobs(E2ETestCase):
         self.tmux.keys("x", "Escape")
         # The x closes "Press any key" at once: the menu comes back with no other key.
         self.tmux.wait_for(lambda s: MENU_TITLES in s and "Processing Files" not in s, what="the menu")
-        with open(self.path("pane.log"), "rb") as f:
-            self.assertIn(b"Cancelled with Esc.", f.read())
+        # tmux copies the pane's output into the log on its own time: wait for it.
+        deadline = time.monotonic() + 10
+        while True:
+            with open(self.path("pane.log"), "rb") as f:
+                logged = f.read()
+            if b"Cancelled with Esc." in logged or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertIn(b"Cancelled with Esc.", logged)
         self.assertFalse(os.path.exists(self.path("NEW.ENC")))
         self.assertEqual(self.temporaries(), [])
         self.quit()
